@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Set-up, build, test and demo for QUIRNO on Debian 12.
+#   ./build.sh demo    install what is missing, build, start the terminal against quirno-sim
+#   ./build.sh test    install what is missing, build (normal and sanitizer builds), run every test
+#   ./build.sh build   build only (build/)
+#   ./build.sh deps    install the Debian packages the project needs
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tmux lrzsz python3 procps
+)
+
+deps() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+configure() { # folder, extra cmake arguments
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+build() {
+  configure build
+  cmake --build build
+}
+
+run_tests() {
+  local jobs
+  jobs=$(nproc)
+  configure build -DQUIRNO_WERROR=ON
+  cmake --build build
+  (cd build && ctest --output-on-failure -j "$jobs")
+  configure build-asan -DQUIRNO_WERROR=ON -DQUIRNO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  cmake --build build-asan
+  (cd build-asan && ctest --output-on-failure -j "$jobs")
+}
+
+demo() {
+  build
+  exec tools/demo.sh build
+}
+
+case "${1:-}" in
+  deps) deps ;;
+  build) deps && build ;;
+  test) deps && run_tests ;;
+  demo) deps && demo ;;
+  *)
+    sed -n '2,7p' "$0"
+    exit 2
+    ;;
+esac
