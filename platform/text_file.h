@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+
+// DOS text-mode files. Reading drops every byte 13 and ends the data at the first byte 26;
+// writing stores every byte 10 as 13, 10. Everything else passes unchanged, so binary records
+// can go through too (a 26-byte record with a 10 in it becomes 27 bytes on disk).
+
+// The translating buffer over a file descriptor, for reading or for writing.
+class TextFileBuffer : public std::streambuf {
+public:
+    TextFileBuffer() = default;
+    ~TextFileBuffer() override;
+    TextFileBuffer(const TextFileBuffer&) = delete;
+    TextFileBuffer& operator=(const TextFileBuffer&) = delete;
+
+    // Takes ownership of fd. forWriting selects the direction.
+    void attach(int fd, bool forWriting);
+    bool isOpen() const { return fd >= 0; }
+    // Writes out what is pending (when writing) and closes the descriptor; 0 when a write or the
+    // close failed.
+    bool close();
+
+protected:
+    int_type underflow() override;
+    int_type overflow(int_type c) override;
+    int sync() override;
+    // Only the start of a file being read can be sought (rewinding a script); anything else fails.
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    bool flushPending();
+
+    static constexpr int bufferSize = 4096;
+    int fd = -1;
+    bool writing = false;
+    bool endOfData = false; // a byte 26 was met
+    char buffer[bufferSize];
+};
+
+// A text file opened for reading. Only regular files open: a directory, device or FIFO fails
+// to open (it is never read, so it never blocks).
+class TextInputFile : public std::istream {
+public:
+    TextInputFile();
+    ~TextInputFile() override;
+
+    // 1 when the file is open for reading (and the stream state is cleared), 0 otherwise.
+    // With caseInsensitiveFallback, a path whose last component does not exist exactly may
+    // match an existing file of the same directory that differs only in ASCII letter case
+    // (TEST.SCR finds test.scr).
+    bool open(const char* path, bool caseInsensitiveFallback = false);
+    bool isOpen() const { return file.isOpen(); }
+    void close();
+    // Back to the first byte, stream state cleared; 0 when not open.
+    bool rewind();
+
+private:
+    TextFileBuffer file;
+};
+
+// A text file created (or emptied) for writing, or appended to.
+class TextOutputFile : public std::ostream {
+public:
+    enum class Mode { truncate, append };
+
+    TextOutputFile();
+    ~TextOutputFile() override;
+
+    bool open(const char* path, Mode mode = Mode::truncate);
+    bool isOpen() const { return file.isOpen(); }
+    // Writes out what is pending and closes; 0 when anything failed.
+    bool close();
+
+private:
+    TextFileBuffer file;
+};

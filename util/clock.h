@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/system_time.h"
+#include "util/time_stamp.h"
+
+// Where the current time comes from. Code that waits compares now() with a deadline on each pass
+// of the main loop; tests give it a time source of their own.
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    // The base gives the stamp (0, 0).
+    virtual TimeStamp now() { return TimeStamp(); }
+    // The base does nothing.
+    virtual void set(const TimeStamp& moment) { (void)moment; }
+};
+
+// The machine's local date and time.
+class Clock : public TimeSource {
+public:
+    // The machine's own clock.
+    Clock();
+    // Any other reader and setter of the date and time (tests).
+    explicit Clock(SystemTimeService& system);
+    ~Clock() override = default;
+
+    // Date, time, date again; when the day changed between the two date reads the time is read
+    // again, so a reading across midnight carries the new date with a time after midnight.
+    TimeStamp now() override;
+    // Time to hour 0 with the stamp's minutes, seconds and hundredths, then the date, then the
+    // full time. Refusals by the system are ignored.
+    void set(const TimeStamp& moment) override;
+
+private:
+    SystemTimeService& system;
+};
