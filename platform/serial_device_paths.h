@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Which device a port index stands for: COM1-COM4 /dev/ttyS0-3, COM5-COM8 /dev/ttyUSB0-3,
+// COM9-COM12 /dev/ttyACM0-3, unless the command line mapped the port elsewhere.
+
+// The device path of port index 0 to 11; empty for any other index.
+std::string serialDevicePath(int16_t port);
+
+// Takes "/COMn=PATH" (n 1 to 12, letters in any case, PATH not empty) and maps COMn to PATH for
+// the rest of the run. False, changing nothing, for any other argument, so that the start-up
+// code can hand it to its other rules.
+bool parsePortPathOption(const char* argument);
+
+// Back to the default paths for every port.
+void clearPortPathOptions();

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// The serial-communications service: opens a port by its index (0 = COM1 ... 11 = COM12) and
+// moves bytes through it. Received bytes are queued in the background until a read takes them.
+// Every operation returns 0 for success or one of the negative codes below.
+
+enum SerialCode : int16_t {
+    serialSuccess = 0,
+    serialNoData = -1,        // nothing was waiting to be read
+    serialTransmitFull = -2,  // busy: the transmit queue has no room
+    serialHandshakeWait = -3, // busy: handshake lines not ready (never, while flow control is off)
+    serialNotOpen = -4,       // the handle holds no open port
+    serialBadParameter = -5,  // a baud rate, parity, data or stop bit count the service refuses
+    serialNoDevice = -6,      // no device at the port's path, or it is not a serial line
+    serialPortInUse = -7,     // another program holds the port
+    serialDeviceLost = -8,    // the device went away (unplugged, far end hung up)
+    serialIoError = -9,       // the system refused an operation on the device
+};
+
+// The two codes after which a write is worth trying again.
+constexpr bool serialBusy(int code) {
+    return code == serialTransmitFull || code == serialHandshakeWait;
+}
+
+// Line-status bits, accumulated from the received stream until cleared.
+enum SerialLineBits : uint16_t {
+    serialLineOverrun = 0x02,
+    serialLineParity = 0x04,
+    serialLineFraming = 0x08,
+    serialLineBreak = 0x10,
+};
+
+// Where a UART at a fixed I/O address sits: the values a PC needs to drive it directly. The
+// system owns the serial hardware on Linux, so the service takes these and changes nothing.
+struct SerialHardware {
+    uint16_t baseAddress = 0;
+    uint8_t interruptVector = 0;
+    uint16_t interruptControllerPort = 0;
+    uint8_t irqLine = 0;
+    uint16_t breakDelay = 0;
+    uint16_t waitForModemLines = 0; // 0: send without waiting for the modem lines
+    uint16_t firstTimeValue = 0;
+    uint16_t secondTimeValue = 0;
+    uint16_t sharedStatusPort = 0; // 0 and 0: the interrupt line is not shared
+    uint8_t sharedStatusBits = 0;
+};
+
+// One port as the service hands it out. status is 0 while all is well, else the last error;
+// count is the number of bytes the last block operation moved. Backends derive their own.
+class SerialHandle {
+public:
+    virtual ~SerialHandle() = default;
+    int16_t status = serialSuccess;
+    uint16_t count = 0;
+};
+
+// What an idle wait is for: received bytes (timed reads) or room to send (timed writes).
+enum class SerialWait { receivedData, transmitRoom };
+
+class SerialService {
+public:
+    virtual ~SerialService() = default;
+
+    // Accepted and not examined; the result is for the record only.
+    virtual int16_t configureHardware(int16_t port, const SerialHardware& hardware) = 0;
+    // Always a handle; its status is 0 when the port is open with these values, else the error.
+    // Parity is a letter N, O, E, M or S in either case.
+    virtual std::unique_ptr<SerialHandle> open(int16_t port, int32_t baud, char parity,
+                                               int16_t dataBits, int16_t stopBits) = 0;
+    // Releases the port; the handle is then closed (serialNotOpen from every operation).
+    virtual int16_t close(SerialHandle& handle) = 0;
+    virtual int16_t setLineParameters(SerialHandle& handle, int32_t baud, char parity,
+                                      int16_t dataBits, int16_t stopBits) = 0;
+
+    // Takes at most count of the bytes already waiting, at once; handle.count = bytes taken.
+    // 0 when count bytes were taken, serialNoData when the queue ran empty first.
+    virtual int16_t readBlock(SerialHandle& handle, void* buffer, uint16_t count) = 0;
+    // Hands bytes to the line in order; handle.count = bytes taken. 0 when all were taken.
+    virtual int16_t writeBlock(SerialHandle& handle, const void* buffer, uint16_t count) = 0;
+    // The next waiting byte (0 to 255), or a negative code (serialNoData when none waits).
+    virtual int16_t readByte(SerialHandle& handle) = 0;
+    virtual int16_t writeByte(SerialHandle& handle, uint8_t byte) = 0;
+
+    // Holds the transmit line in the BREAK state that long; received bytes keep being queued.
+    virtual int16_t sendBreak(SerialHandle& handle, uint16_t milliseconds) = 0;
+    // SerialLineBits seen since the last clear.
+    virtual uint16_t lineStatus(SerialHandle& handle) = 0;
+    virtual int16_t clearLineStatus(SerialHandle& handle) = 0;
+    virtual int32_t receiveCount(SerialHandle& handle) = 0;
+    virtual int32_t transmitFree(SerialHandle& handle) = 0;
+    virtual int16_t discardOutput(SerialHandle& handle) = 0;
+    void clearError(SerialHandle& handle) { handle.status = serialSuccess; }
+
+    // True once the device has gone away; reads then give no data and the port must be reopened.
+    virtual bool deviceLost(SerialHandle& handle) = 0;
+    // A descriptor that polls readable while received bytes are queued on this handle and not
+    // readable once the queue is drained; -1 when the backend has none. Valid until close.
+    virtual int receiveNotifyDescriptor(SerialHandle& handle) = 0;
+
+    // The service's own clock for the deadlines of timed operations: milliseconds, monotonic.
+    virtual int64_t nowMilliseconds() = 0;
+    // The idle hook between two tries of a timed operation: returns once the awaited thing may
+    // have happened, or after at most maxMilliseconds. Never a busy wait.
+    virtual void idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) = 0;
+};
+
+// The program-wide service. Until the program entry or a test installs one, the POSIX
+// service of this machine (posix_serial.h).
+SerialService& serialService();
+void installSerialService(SerialService& service);
+
+// Baud 1 to 115200, parity N/O/E/M/S in either case, 5 to 8 data bits, 1 or 2 stop bits.
+bool serialParametersValid(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/serial_service.h"
+#include "serial/error_reporter.h"
+#include "serial/port_settings.h"
+
+// Line-status bits as lineStatus reports them.
+enum LineStatusBits : uint16_t {
+    LineOverrun = serialLineOverrun,
+    LineParity = serialLineParity,
+    LineFraming = serialLineFraming,
+    LineBreak = serialLineBreak,
+};
+constexpr uint16_t lineStatusMask = 0x1E;
+
+// A time-out in milliseconds: 0 no waiting, -1 no limit, otherwise at most that long.
+
+// The port interface. Its operations do nothing here: close gives 1, txFree and rxCount 0,
+// the others 0. writeText is the one defined for real, and no subclass overrides it.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual int16_t close() { return 1; }
+    virtual int16_t sendBreak(int32_t milliseconds);
+    // Bytes placed in the buffer.
+    virtual uint16_t read(void* buffer, uint16_t count, int32_t timeout);
+    // The byte (0 to 255), or a negative service code when none was taken.
+    virtual int16_t readChar(int32_t timeout);
+    // count when every byte was accepted, else 0.
+    virtual uint16_t write(const void* buffer, uint16_t count, int32_t timeout);
+    // write of the text without its NUL.
+    virtual uint16_t writeText(const char* text, int32_t timeout);
+    // Sends the low 8 bits; 0 when accepted, else a negative service code.
+    virtual int16_t writeChar(int16_t character, int32_t timeout);
+    virtual int16_t clearLineStatus();
+    virtual void clearError() {}
+    virtual uint16_t lineStatus();
+    virtual int32_t txFree() { return 0; }
+    virtual int32_t rxCount() { return 0; }
+    // 1 when the input was emptied, 0 when the service reported an error.
+    virtual int16_t flushInput();
+    virtual int16_t flushOutput();
+};
+
+struct TransferProgress;
+using TransferStatusCallback = void (*)(const char* text);
+using TransferProgressCallback = void (*)(const TransferProgress& progress);
+
+// A COM port driven through the program-wide serial service.
+class ComPort : public SerialPort {
+public:
+    // The first ComPort of the program also fills portTable and configures COM3 and COM4.
+    ComPort();
+    ~ComPort() override;
+
+    // 1 when the port is open with these settings, 0 otherwise (through errorReporter:
+    // "Port Conflict" or "Cannot Open Port").
+    int16_t open(int16_t port, int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
+    const PortSettings& settings() const { return record; }
+    // Change the line of an open port in place; 1 on success.
+    int16_t reconfigure(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
+    int16_t setBaud(int32_t baud);
+    // One YMODEM batch on this port's service handle (defined in serial/ymodem_receive.cpp).
+    int16_t receiveYmodem(TransferStatusCallback statusCallback,
+                          TransferProgressCallback progressCallback);
+
+    int16_t close() override;
+    int16_t sendBreak(int32_t milliseconds) override;
+    uint16_t read(void* buffer, uint16_t count, int32_t timeout) override;
+    int16_t readChar(int32_t timeout) override;
+    uint16_t write(const void* buffer, uint16_t count, int32_t timeout) override;
+    int16_t writeChar(int16_t character, int32_t timeout) override;
+    int16_t clearLineStatus() override;
+    void clearError() override;
+    uint16_t lineStatus() override;
+    int32_t txFree() override;
+    int32_t rxCount() override;
+    int16_t flushInput() override;
+    int16_t flushOutput() override;
+
+    // Readable while received bytes are queued (for the main loop's poll); -1 when not open or
+    // when the service has no such descriptor.
+    int receiveNotifyDescriptor() const;
+    // The device went away while open (unplugged, far end hung up): reopen to go on.
+    bool deviceLost() const;
+
+private:
+    // The timed forms: retry the plain operation, running the service's idle hook between
+    // tries, until done or the deadline passes.
+    int16_t timedReadBlock(void* buffer, uint16_t count, int32_t timeout);
+    int16_t timedReadByte(int32_t timeout);
+    int16_t timedWriteBlock(const void* buffer, uint16_t count, int32_t timeout);
+    int16_t timedWriteByte(uint8_t byte, int32_t timeout);
+    bool isOpen() const { return record.open != 0; }
+
+    std::unique_ptr<SerialHandle> handle;
+    PortSettings record;
+};
+
+// The application's port: the terminal state holds exactly one.
+class TerminalPort : public ComPort {
+public:
+    ~TerminalPort() override = default;
+};
