@@ -6,6 +6,7 @@
 #include "platform/serial_service.h"
 #include "serial/error_reporter.h"
 #include "serial/port_settings.h"
+#include "serial/transfer_progress.h"
 
 // Line-status bits as lineStatus reports them.
 enum LineStatusBits : uint16_t {
@@ -44,10 +45,6 @@ public:
     virtual int16_t flushInput();
     virtual int16_t flushOutput();
 };
-
-struct TransferProgress;
-using TransferStatusCallback = void (*)(const char* text);
-using TransferProgressCallback = void (*)(const TransferProgress& progress);
 
 // A COM port driven through the program-wide serial service.
 class ComPort : public SerialPort {
