@@ -5,24 +5,30 @@
 namespace {
 
 struct timespec currentRealTime() {
-    struct timespec now{};
+    struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     return now;
 }
 
 struct tm localBreakdown(time_t seconds) {
-    struct tm local{};
+    struct tm local {};
     localtime_r(&seconds, &local);
     return local;
 }
 
+// Refuses a date or time that mktime would have to move (30 February, a time skipped by a
+// daylight-saving change), as the PC's clock refuses it.
 bool setRealTime(struct tm& local, long nanoseconds) {
+    const struct tm wanted = local;
     local.tm_isdst = -1;
     const time_t seconds = mktime(&local);
-    if (seconds == static_cast<time_t>(-1)) {
+    if (seconds == static_cast<time_t>(-1) || local.tm_year != wanted.tm_year ||
+        local.tm_mon != wanted.tm_mon || local.tm_mday != wanted.tm_mday ||
+        local.tm_hour != wanted.tm_hour || local.tm_min != wanted.tm_min ||
+        local.tm_sec != wanted.tm_sec) {
         return false;
     }
-    const struct timespec target{seconds, nanoseconds};
+    const struct timespec target { seconds, nanoseconds };
     return clock_settime(CLOCK_REALTIME, &target) == 0;
 }
 

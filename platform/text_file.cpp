@@ -50,9 +50,14 @@ bool equalIgnoringAsciiCase(const char* a, const char* b) {
     return *a == *b;
 }
 
+bool isRegularFile(const char* path) {
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // The path of an entry of the same directory whose name differs from the last component only in
-// ASCII letter case; of several, the first in byte order, so the choice does not depend on the
-// directory's order. Empty when there is none.
+// ASCII letter case and that is a regular file; of several, the first in byte order, so the choice
+// does not depend on the directory's order. Empty when there is none.
 std::string caseInsensitiveMatch(const char* path) {
     const char* slash = strrchr(path, '/');
     const std::string directory =
@@ -65,32 +70,32 @@ std::string caseInsensitiveMatch(const char* path) {
     if (listing == nullptr) {
         return {};
     }
+    const std::string prefix =
+        slash == nullptr ? std::string() : std::string(path, static_cast<size_t>(slash - path) + 1);
     std::string best;
     while (const dirent* entry = readdir(listing)) {
         if (equalIgnoringAsciiCase(entry->d_name, name) &&
-            (best.empty() || strcmp(entry->d_name, best.c_str()) < 0)) {
+            (best.empty() || strcmp(entry->d_name, best.c_str()) < 0) &&
+            isRegularFile((prefix + entry->d_name).c_str())) {
             best = entry->d_name;
         }
     }
     closedir(listing);
-    if (best.empty()) {
-        return {};
-    }
-    return slash == nullptr ? best : std::string(path, static_cast<size_t>(slash - path) + 1) + best;
+    return best.empty() ? best : prefix + best;
 }
 
 // A descriptor open for reading on a regular file, or -1. Anything else (directory, device,
 // FIFO, socket) is refused before it is opened, and checked again after, so opening it neither
 // hangs nor touches a device.
 int openRegularForReading(const char* path) {
-    struct stat status{};
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!isRegularFile(path)) {
         return -1;
     }
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
+    struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return -1;
@@ -100,7 +105,7 @@ int openRegularForReading(const char* path) {
 }
 
 bool exists(const char* path) {
-    struct stat status{};
+    struct stat status {};
     return lstat(path, &status) == 0;
 }
 
@@ -267,10 +272,11 @@ bool TextOutputFile::open(const char* path, Mode mode) {
     close();
     const int placement = mode == Mode::append ? O_APPEND : O_TRUNC;
     // Non-blocking only while opening, so a FIFO without a reader fails instead of hanging.
-    const int fd = path == nullptr ? -1
-                                   : ::open(path, O_WRONLY | O_CREAT | placement | O_NONBLOCK |
-                                                      O_NOCTTY | O_CLOEXEC,
-                                            0666);
+    const int fd =
+        path == nullptr
+            ? -1
+            : ::open(path, O_WRONLY | O_CREAT | placement | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     0666);
     if (fd < 0) {
         setstate(std::ios_base::failbit);
         return false;

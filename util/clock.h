@@ -11,7 +11,7 @@ public:
     // The base gives the stamp (0, 0).
     virtual TimeStamp now() { return TimeStamp(); }
     // The base does nothing.
-    virtual void set(const TimeStamp& moment) { (void)moment; }
+    virtual void set(const TimeStamp&) {}
 };
 
 // The machine's local date and time.

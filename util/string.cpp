@@ -1,6 +1,7 @@
 #include "util/string.h"
 
 #include <cstring>
+#include <istream>
 #include <new>
 
 const char String::emptyText[1] = {'\0'};
@@ -230,7 +231,8 @@ String operator+(const String& left, const String& right) {
     if (wanted == 0) {
         return String();
     }
-    const int16_t total = wanted > String::maxLength ? String::maxLength : static_cast<int16_t>(wanted);
+    const int16_t total =
+        wanted > String::maxLength ? String::maxLength : static_cast<int16_t>(wanted);
     char* buffer = allocateText(total);
     if (buffer == nullptr) {
         return String();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+#include <iosfwd>
 
 // The program's one text type: a value over an exactly sized heap buffer (length + 1 bytes) that
 // it owns alone, or over the shared static String::emptyText. No spare capacity, no stored

@@ -52,8 +52,8 @@ void putTwoDigits(char* out, int16_t value) {
 
 TimeStamp::TimeStamp(int32_t timeOfDay, int32_t day) : TimeStamp(normalised(timeOfDay, day)) {}
 
-TimeStamp::TimeStamp(int16_t year, int16_t month, int16_t dayOfMonth, int16_t hour,
-                     int16_t minute, int16_t second, int16_t hundredths)
+TimeStamp::TimeStamp(int16_t year, int16_t month, int16_t dayOfMonth, int16_t hour, int16_t minute,
+                     int16_t second, int16_t hundredths)
     : TimeStamp() {
     const int64_t monthIndex = int64_t{month} - 1;
     const int64_t fullYear = year + floorDiv(monthIndex, 12);

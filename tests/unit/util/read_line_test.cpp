@@ -40,8 +40,8 @@ TEST(ReadLine, LinesEndAtLineFeed) {
 }
 
 TEST(ReadLine, EmptyLinesAreLines) {
-    expectReads("\n\nx\n", {{"", false, false}, {"", false, false}, {"x", false, false},
-                             {"", true, true}});
+    expectReads("\n\nx\n",
+                {{"", false, false}, {"", false, false}, {"x", false, false}, {"", true, true}});
 }
 
 TEST(ReadLine, CarriageReturnIsKeptInAPlainStream) {

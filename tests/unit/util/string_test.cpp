@@ -87,7 +87,9 @@ TEST(StringConstruction, Numbers) {
         {12, -4, 10, '*', "12"},
         {12, 4, 1, ' ', "  12"},  // an invalid radix is taken as 10
         {12, 4, 37, ' ', "  12"}, // likewise
-        {1, 3, 10, '\xb0', "\xb0\xb0" "1"},
+        {1, 3, 10, '\xb0',
+         "\xb0\xb0"
+         "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " width " + std::to_string(c.width) + " radix " +
@@ -138,8 +140,8 @@ TEST(StringSearch, ContainsAndIndexOf) {
         int16_t index;
     };
     const Case cases[] = {
-        {"abc", "c", 2},   {"abc", "z", -1},   {"abc", "", 0},  {"", "", 0},
-        {"", "a", -1},     {"abcabc", "ca", 2}, {"abc", "abcd", -1}, {"NEOMS", "M", 3},
+        {"abc", "c", 2},    {"abc", "z", -1},    {"abc", "", 0},      {"", "", 0},
+        {"", "a", -1},      {"abcabc", "ca", 2}, {"abc", "abcd", -1}, {"NEOMS", "M", 3},
         {"NEOMS", "X", -1}, {"aab", "ab", 1},
     };
     for (const Case& c : cases) {

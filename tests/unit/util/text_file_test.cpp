@@ -55,9 +55,18 @@ TEST_F(TextFileTest, ReadingDropsCarriageReturnsAndStopsAtByte26) {
     const Case cases[] = {
         {"crlf lines", "one\r\ntwo\r\n", "one\ntwo\n"},
         {"lone carriage returns", "a\rb\r\r\nc\r", "ab\nc"},
-        {"byte 26 ends the data", std::string("ab\x1a" "cd\r\n", 7), "ab"},
-        {"byte 26 first", std::string("\x1a" "abc", 4), ""},
-        {"nul and high bytes pass", std::string("a\0\xff\xb0\n", 5), std::string("a\0\xff\xb0\n", 5)},
+        {"byte 26 ends the data",
+         std::string("ab\x1a"
+                     "cd\r\n",
+                     7),
+         "ab"},
+        {"byte 26 first",
+         std::string("\x1a"
+                     "abc",
+                     4),
+         ""},
+        {"nul and high bytes pass", std::string("a\0\xff\xb0\n", 5),
+         std::string("a\0\xff\xb0\n", 5)},
         {"empty file", "", ""},
         {"carriage returns only", "\r\r\r", ""},
     };
@@ -77,7 +86,13 @@ TEST_F(TextFileTest, WritingStoresLineFeedAsCarriageReturnLineFeed) {
     const Case cases[] = {
         {"lines", "one\ntwo\n", "one\r\ntwo\r\n"},
         {"carriage return stays single", "a\rb\r\n", "a\rb\r\r\n"},
-        {"byte 26 is written as it is", std::string("a\x1a" "b", 3), std::string("a\x1a" "b", 3)},
+        {"byte 26 is written as it is",
+         std::string("a\x1a"
+                     "b",
+                     3),
+         std::string("a\x1a"
+                     "b",
+                     3)},
         {"line feeds only", "\n\n", "\r\n\r\n"},
         {"nothing", "", ""},
     };
@@ -228,8 +243,8 @@ TEST_F(TextFileTest, RewindGoesBackToTheFirstLine) {
 TEST_F(TextFileTest, OnlyRegularFilesOpenForReading) {
     ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
-    const std::string refused[] = {path("dir"), path("fifo"), "/dev/null", "/dev/zero",
-                                   path("missing.scr"), ""};
+    const std::string refused[] = {path("dir"), path("fifo"),        "/dev/null",
+                                   "/dev/zero", path("missing.scr"), ""};
     for (const std::string& name : refused) {
         SCOPED_TRACE(name);
         TextInputFile in;
@@ -278,9 +293,9 @@ TEST_F(TextFileTest, CaseInsensitiveFallbackForTheLastComponent) {
         const bool opened = in.open(c.name.c_str(), c.fallback);
         EXPECT_EQ(opened, c.content != nullptr);
         if (opened) {
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()),
-                      c.content);
+            EXPECT_EQ(
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                c.content);
         }
     }
 }
@@ -308,6 +323,15 @@ TEST_F(TextFileTest, AnExactNameWinsAndSeveralMatchesPickTheFirstInByteOrder) {
     ASSERT_TRUE(in.open(path("B.SCR").c_str(), true));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               "other\n");
+}
+
+TEST_F(TextFileTest, TheFallbackPassesOverDirectoriesOfTheSameName) {
+    ASSERT_EQ(mkdir(path("Run.scr").c_str(), 0755), 0);
+    writeRaw("run.SCR", "file\r\n");
+    TextInputFile in;
+    ASSERT_TRUE(in.open(path("RUN.SCR").c_str(), true));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "file\n");
 }
 
 TEST_F(TextFileTest, ReopeningClosesTheFileBefore) {

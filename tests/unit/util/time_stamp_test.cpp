@@ -205,10 +205,9 @@ TEST(TimeStampCalendar, EveryDayFrom1899To2101RoundTrips) {
 }
 
 TEST(TimeStampCalendar, FarYearsRoundTrip) {
-    const int16_t years[] = {0,    1,    2,    3,     4,     5,     99,    100,   400,
-                             1000, 1582, 1970, 1972,  3000,  9999,  10000, 20000, 32764,
-                             32767, -1,  -2,   -3,    -4,    -5,    -100,  -9999, -10000,
-                             -20000, -32768};
+    const int16_t years[] = {0,    1,    2,    3,    4,    5,     99,     100,    400,   1000,
+                             1582, 1970, 1972, 3000, 9999, 10000, 20000,  32764,  32767, -1,
+                             -2,   -3,   -4,   -5,   -100, -9999, -10000, -20000, -32768};
     for (const int16_t year : years) {
         for (int16_t month = 1; month <= 12; ++month) {
             for (int16_t day = 1; day <= daysInMonth(year, month); ++day) {
@@ -270,8 +269,8 @@ TEST(TimeStampArithmetic, AddingThenSubtractingGivesTheStampBack) {
     for (int i = 0; i < 20000; ++i) {
         const TimeStamp a(static_cast<int32_t>(next() % 8640000u),
                           static_cast<int32_t>(next() % 2000000u) - 1000000);
-        const TimeStamp b(static_cast<int32_t>(next()) / 2, static_cast<int32_t>(next() % 20000u) -
-                                                               10000);
+        const TimeStamp b(static_cast<int32_t>(next()) / 2,
+                          static_cast<int32_t>(next() % 20000u) - 10000);
         const TimeStamp sum = a + b;
         ASSERT_TRUE(sum - b == a) << a.day() << " " << a.timeOfDay() << " / " << b.day() << " "
                                   << b.timeOfDay();
@@ -365,7 +364,7 @@ TEST(TimeStampBreakdown, AgreesWithTheCLibraryForEveryDayOfTheBlock) {
         // Day 0 is the first day of the block's leap year, 730 days into the block.
         const TimeStamp t(timeOfDay, dayInBlock - 730 + 1461 * 100);
         const time_t seconds = static_cast<time_t>(dayInBlock) * 86400 + timeOfDay / 100;
-        struct tm expected{};
+        struct tm expected {};
         ASSERT_NE(gmtime_r(&seconds, &expected), nullptr);
         const TimeStamp::Calendar& c = t.calendar();
         SCOPED_TRACE(dayInBlock);
@@ -386,7 +385,7 @@ TEST(TimeStampBreakdown, AgreesWithTheCLibraryForEveryDayOfTheBlock) {
 // year at the same place of the leap-year cycle, converted to days by timegm.
 int64_t dayThroughTheCLibrary(int year, int month, int dayOfMonth) {
     const int blocks = (365 * year + year / 4) / 1461;
-    struct tm date{};
+    struct tm date {};
     date.tm_year = year - 4 * blocks + 72;
     date.tm_mon = month - 1;
     date.tm_mday = dayOfMonth;
