@@ -7,18 +7,25 @@
 // moves bytes through it. Received bytes are queued in the background until a read takes them.
 // Every operation returns 0 for success or one of the negative codes below.
 
-enum SerialCode : int16_t {
-    serialSuccess = 0,
-    serialNoData = -1,        // nothing was waiting to be read
-    serialTransmitFull = -2,  // busy: the transmit queue has no room
-    serialHandshakeWait = -3, // busy: handshake lines not ready (never, while flow control is off)
-    serialNotOpen = -4,       // the handle holds no open port
-    serialBadParameter = -5,  // a baud rate, parity, data or stop bit count the service refuses
-    serialNoDevice = -6,      // no device at the port's path, or it is not a serial line
-    serialPortInUse = -7,     // another program holds the port
-    serialDeviceLost = -8,    // the device went away (unplugged, far end hung up)
-    serialIoError = -9,       // the system refused an operation on the device
-};
+constexpr int16_t serialSuccess = 0;
+// Nothing was waiting to be read.
+constexpr int16_t serialNoData = -1;
+// The two busy codes: the transmit queue has no room; handshake lines not ready (never while
+// flow control is off).
+constexpr int16_t serialTransmitFull = -2;
+constexpr int16_t serialHandshakeWait = -3;
+// The handle holds no open port.
+constexpr int16_t serialNotOpen = -4;
+// A baud rate, parity, data or stop bit count the service or the device refuses.
+constexpr int16_t serialBadParameter = -5;
+// No device at the port's path, or it is not a serial line.
+constexpr int16_t serialNoDevice = -6;
+// Another program holds the port.
+constexpr int16_t serialPortInUse = -7;
+// The device went away (unplugged, far end hung up).
+constexpr int16_t serialDeviceLost = -8;
+// The system refused an operation on the device.
+constexpr int16_t serialIoError = -9;
 
 // The two codes after which a write is worth trying again.
 constexpr bool serialBusy(int code) {
@@ -26,12 +33,10 @@ constexpr bool serialBusy(int code) {
 }
 
 // Line-status bits, accumulated from the received stream until cleared.
-enum SerialLineBits : uint16_t {
-    serialLineOverrun = 0x02,
-    serialLineParity = 0x04,
-    serialLineFraming = 0x08,
-    serialLineBreak = 0x10,
-};
+constexpr uint16_t serialLineOverrun = 0x02;
+constexpr uint16_t serialLineParity = 0x04;
+constexpr uint16_t serialLineFraming = 0x08;
+constexpr uint16_t serialLineBreak = 0x10;
 
 // Where a UART at a fixed I/O address sits: the values a PC needs to drive it directly. The
 // system owns the serial hardware on Linux, so the service takes these and changes nothing.

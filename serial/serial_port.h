@@ -9,12 +9,10 @@
 #include "serial/transfer_progress.h"
 
 // Line-status bits as lineStatus reports them.
-enum LineStatusBits : uint16_t {
-    LineOverrun = serialLineOverrun,
-    LineParity = serialLineParity,
-    LineFraming = serialLineFraming,
-    LineBreak = serialLineBreak,
-};
+constexpr uint16_t LineOverrun = serialLineOverrun;
+constexpr uint16_t LineParity = serialLineParity;
+constexpr uint16_t LineFraming = serialLineFraming;
+constexpr uint16_t LineBreak = serialLineBreak;
 constexpr uint16_t lineStatusMask = 0x1E;
 
 // A time-out in milliseconds: 0 no waiting, -1 no limit, otherwise at most that long.

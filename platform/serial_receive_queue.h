@@ -1,0 +1,62 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+// The bytes a port has received and the program has not yet read, filled by the port's reader
+// thread and emptied by the program's reads. It is large, so that a minute and more at 115200
+// baud survives a dialog that holds the main loop; when it is full the reader stops taking
+// from the device until there is room, so no byte is dropped here.
+class SerialReceiveQueue {
+public:
+    static constexpr std::size_t defaultCapacity = 4 << 20;
+
+    explicit SerialReceiveQueue(std::size_t bytes = defaultCapacity);
+    ~SerialReceiveQueue();
+    SerialReceiveQueue(const SerialReceiveQueue&) = delete;
+    SerialReceiveQueue& operator=(const SerialReceiveQueue&) = delete;
+
+    // False when the notification descriptor could not be made.
+    bool ready() const { return notifyFd >= 0; }
+
+    // Reader side: appends the bytes and line bits, waiting for room while the queue is full.
+    // False, with the rest not stored, once stop() was called.
+    bool push(const uint8_t* bytes, std::size_t count, uint16_t lineBits);
+    // The device is gone: wakes any waiting reader of the queue.
+    void markLost();
+    // Ends every wait of the reader side; called before the reader thread is joined.
+    void stop();
+
+    // Program side: takes at most count bytes in order.
+    std::size_t take(uint8_t* output, std::size_t count);
+    std::size_t size();
+    bool lost();
+    // Returns once bytes are queued, the device is lost, or after at most milliseconds.
+    void waitForData(int32_t milliseconds);
+
+    uint16_t lineBits();
+    void addLineBits(uint16_t bits);
+    void clearLineBits();
+
+    // Readable while bytes are queued.
+    int notifyDescriptor() const { return notifyFd; }
+
+private:
+    void setNotified(bool readable);
+
+    std::mutex mutex;
+    std::condition_variable dataArrived;
+    std::condition_variable roomFreed;
+    std::unique_ptr<uint8_t[]> ring;
+    std::size_t capacity;
+    std::size_t head = 0; // next byte to take
+    std::size_t fill = 0;
+    uint16_t bits = 0;
+    bool stopped = false;
+    bool deviceLost = false;
+    bool notified = false;
+    int notifyFd = -1;
+};

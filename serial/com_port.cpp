@@ -1,0 +1,190 @@
+#include "serial/serial_port.h"
+
+namespace {
+
+// COM3 and COM4 on IRQ 5 and IRQ 7, apart from the IRQ 4 and 3 of COM1 and COM2.
+constexpr SerialHardware com3Hardware{0x3E8, 0x0D, 0x20, 5, 2, 0, 0, 0, 0, 0};
+constexpr SerialHardware com4Hardware{0x2E8, 0x0F, 0x20, 7, 2, 0, 0, 0, 0, 0};
+
+// The service takes the low 16 bits of a BREAK's duration.
+uint16_t breakDuration(int32_t milliseconds) {
+    return static_cast<uint16_t>(milliseconds);
+}
+
+} // namespace
+
+ComPort::ComPort() {
+    if (portTableReady == 0) {
+        for (int16_t i = 0; i < PortTable::size; ++i) {
+            portTable[i].port = i;
+            portTable[i].resetToDefaults();
+        }
+        portTableReady = 1;
+        serialService().configureHardware(2, com3Hardware);
+        serialService().configureHardware(3, com4Hardware);
+    }
+    handle = nullptr;
+    record.resetToDefaults();
+}
+
+ComPort::~ComPort() {
+    ComPort::close();
+}
+
+int16_t ComPort::open(int16_t port, int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
+    close();
+    if (PortTable::holds(port) && portTable[port].open == 1) {
+        errorReporter.report("Port Conflict", 0);
+        return 0;
+    }
+    record.port = port;
+    record.baud = baud;
+    record.parity = parity;
+    record.dataBits = dataBits;
+    record.stopBits = stopBits;
+    handle = nullptr;
+    if (PortTable::holds(port)) {
+        handle = serialService().open(port, baud, parity, dataBits, stopBits);
+    }
+    if (handle == nullptr || handle->status != serialSuccess) {
+        errorReporter.report("Cannot Open Port", 0);
+        return 0;
+    }
+    record.open = 1;
+    portTable[port] = record;
+    return 1;
+}
+
+int16_t ComPort::close() {
+    if (!isOpen()) {
+        return 1;
+    }
+    serialService().close(*handle);
+    portTable[record.port].resetToDefaults();
+    record.resetToDefaults();
+    handle = nullptr;
+    return 1;
+}
+
+int16_t ComPort::reconfigure(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
+    if (!isOpen()) {
+        return 0;
+    }
+    record.baud = baud;
+    record.parity = parity;
+    record.dataBits = dataBits;
+    record.stopBits = stopBits;
+    if (serialService().setLineParameters(*handle, baud, parity, dataBits, stopBits) !=
+        serialSuccess) {
+        return 0;
+    }
+    record.open = 1;
+    portTable[record.port] = record;
+    return 1;
+}
+
+int16_t ComPort::setBaud(int32_t baud) {
+    return reconfigure(baud, record.parity, record.dataBits, record.stopBits);
+}
+
+int16_t ComPort::sendBreak(int32_t milliseconds) {
+    if (!isOpen()) {
+        return 0;
+    }
+    return serialService().sendBreak(*handle, breakDuration(milliseconds)) == serialSuccess ? 1 : 0;
+}
+
+uint16_t ComPort::read(void* buffer, uint16_t count, int32_t timeout) {
+    if (!isOpen()) {
+        return 0;
+    }
+    if (timeout == 0) {
+        serialService().readBlock(*handle, buffer, count);
+    } else {
+        timedReadBlock(buffer, count, timeout);
+    }
+    return handle->count;
+}
+
+int16_t ComPort::readChar(int32_t timeout) {
+    if (!isOpen()) {
+        return serialNotOpen;
+    }
+    return timeout == 0 ? serialService().readByte(*handle) : timedReadByte(timeout);
+}
+
+uint16_t ComPort::write(const void* buffer, uint16_t count, int32_t timeout) {
+    if (!isOpen()) {
+        return 0;
+    }
+    int16_t code = timeout == 0 ? serialService().writeBlock(*handle, buffer, count)
+                                : timedWriteBlock(buffer, count, timeout);
+    return code == serialSuccess ? count : 0;
+}
+
+int16_t ComPort::writeChar(int16_t character, int32_t timeout) {
+    if (!isOpen()) {
+        return serialNotOpen;
+    }
+    auto byte = static_cast<uint8_t>(character & 0xFF);
+    return timeout == 0 ? serialService().writeByte(*handle, byte) : timedWriteByte(byte, timeout);
+}
+
+int16_t ComPort::clearLineStatus() {
+    if (!isOpen()) {
+        return 0;
+    }
+    return serialService().clearLineStatus(*handle) == serialSuccess ? 1 : 0;
+}
+
+void ComPort::clearError() {
+    if (isOpen()) {
+        serialService().clearError(*handle);
+    }
+}
+
+uint16_t ComPort::lineStatus() {
+    if (!isOpen()) {
+        return 0;
+    }
+    return serialService().lineStatus(*handle) & lineStatusMask;
+}
+
+int32_t ComPort::txFree() {
+    return isOpen() ? serialService().transmitFree(*handle) : 0;
+}
+
+int32_t ComPort::rxCount() {
+    return isOpen() ? serialService().receiveCount(*handle) : 0;
+}
+
+int16_t ComPort::flushInput() {
+    if (!isOpen()) {
+        return 0;
+    }
+    uint8_t scratch[64];
+    for (;;) {
+        int16_t code = serialService().readBlock(*handle, scratch, sizeof scratch);
+        if (code < 0 && code != serialNoData) {
+            return 0;
+        }
+        if (handle->count == 0) {
+            return 1;
+        }
+    }
+}
+
+int16_t ComPort::flushOutput() {
+    if (!isOpen()) {
+        return 0;
+    }
+    return serialService().discardOutput(*handle) == serialSuccess ? 1 : 0;
+}
+
+int ComPort::receiveNotifyDescriptor() const {
+    return isOpen() ? serialService().receiveNotifyDescriptor(*handle) : -1;
+}
+
+bool ComPort::deviceLost() const {
+    return isOpen() && serialService().deviceLost(*handle);
+}

@@ -1,0 +1,97 @@
+#include "serial/serial_port.h"
+
+#include <algorithm>
+
+namespace {
+
+// Waits without a limit are made of idle waits this long, so a deadline of -1 never overflows.
+constexpr int32_t unlimitedSlice = 1000;
+
+class Deadline {
+public:
+    Deadline(SerialService& clock, int32_t timeout)
+        : service(clock), unlimited(timeout == -1), end(clock.nowMilliseconds() + timeout) {}
+
+    bool passed() const { return !unlimited && service.nowMilliseconds() >= end; }
+    int32_t remaining() const {
+        if (unlimited) {
+            return unlimitedSlice;
+        }
+        return static_cast<int32_t>(std::max<int64_t>(end - service.nowMilliseconds(), 0));
+    }
+
+private:
+    SerialService& service;
+    bool unlimited;
+    int64_t end;
+};
+
+} // namespace
+
+int16_t ComPort::timedReadBlock(void* buffer, uint16_t count, int32_t timeout) {
+    SerialService& service = serialService();
+    Deadline deadline(service, timeout);
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    uint16_t total = 0;
+    int16_t code = serialSuccess;
+    while (total < count) {
+        code = service.readBlock(*handle, bytes + total, static_cast<uint16_t>(count - total));
+        total = static_cast<uint16_t>(total + handle->count);
+        if (code != serialSuccess && code != serialNoData) {
+            break;
+        }
+        if (total < count) {
+            if (deadline.passed()) {
+                code = serialNoData;
+                break;
+            }
+            service.idle(*handle, SerialWait::receivedData, deadline.remaining());
+        }
+    }
+    handle->count = total;
+    return total == count ? serialSuccess : code;
+}
+
+int16_t ComPort::timedReadByte(int32_t timeout) {
+    SerialService& service = serialService();
+    Deadline deadline(service, timeout);
+    for (;;) {
+        int16_t result = service.readByte(*handle);
+        if (result != serialNoData) {
+            return result;
+        }
+        if (deadline.passed()) {
+            return serialNoData;
+        }
+        service.idle(*handle, SerialWait::receivedData, deadline.remaining());
+    }
+}
+
+int16_t ComPort::timedWriteBlock(const void* buffer, uint16_t count, int32_t timeout) {
+    SerialService& service = serialService();
+    Deadline deadline(service, timeout);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    uint16_t total = 0;
+    for (;;) {
+        int16_t code =
+            service.writeBlock(*handle, bytes + total, static_cast<uint16_t>(count - total));
+        total = static_cast<uint16_t>(total + handle->count);
+        if (code == serialSuccess || !serialBusy(code) || deadline.passed()) {
+            handle->count = total;
+            return code;
+        }
+        service.idle(*handle, SerialWait::transmitRoom, deadline.remaining());
+    }
+}
+
+int16_t ComPort::timedWriteByte(uint8_t byte, int32_t timeout) {
+    SerialService& service = serialService();
+    Deadline deadline(service, timeout);
+    for (;;) {
+        int16_t code = service.writeByte(*handle, byte);
+        if (code == serialSuccess || !serialBusy(code) || deadline.passed()) {
+            return code;
+        }
+        service.idle(*handle, SerialWait::transmitRoom, deadline.remaining());
+    }
+}
