@@ -345,7 +345,8 @@ TEST(StringConcatenation, AppendInPlace) {
 TEST(StringAssignment, SelfAndEqualLengths) {
     String a("abc");
     const char* buffer = a.text();
-    a = a;
+    const String& self = a;
+    a = self;
     EXPECT_EQ(a.text(), buffer);
     EXPECT_STREQ(a.text(), "abc");
 
