@@ -1,0 +1,118 @@
+#include "ui/status_bar.h"
+
+#include "app/screen_model.h"
+#include "app/terminal_state.h"
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int blink = 128;
+
+// The window of one field on the status row, in screen columns.
+void fieldWindow(int firstColumn, int lastColumn) {
+    console().window(firstColumn, screenRows, lastColumn, screenRows);
+    console().textBackground(colourScheme.statusBack);
+}
+
+void drawLegend() {
+    enum Role { key, word, state };
+    struct Piece {
+        Role role;
+        const char* text;
+    };
+    static constexpr Piece legend[] = {
+        {key, " F1"},
+        {word, "-? "},
+        {key, "F2"},
+        {word, "-Script "},
+        {key, "F3"},
+        {word, "-Log "},
+        {key, "F4"},
+        {word, "-"},
+        {state, "ASCII "},
+        {key, "F5"},
+        {word, "-                   "},
+        {key, "F6"},
+        {word, "-Save "},
+        {key, "END"},
+        {word, "-BRK "},
+        {key, "AltX"},
+        {word, "-Exit"},
+    };
+    Console& screen = console();
+    for (const Piece& piece : legend) {
+        const int16_t colour = piece.role == key    ? colourScheme.statusKeyText
+                               : piece.role == word ? colourScheme.statusText
+                                                    : colourScheme.statusStateText;
+        screen.textColor(colour);
+        screen.putText(piece.text);
+    }
+}
+
+} // namespace
+
+void drawStatusBar() {
+    Console& screen = console();
+    screen.textBackground(colourScheme.statusBack);
+    screen.gotoXY(1, screenRows);
+    screen.clearToEndOfRow();
+    drawLegend();
+    drawPortField(terminal.port.settings());
+    drawScriptField();
+    savedCursorX = 1;
+    savedCursorY = 1;
+    returnToDataScreen();
+    screen.clearWindow();
+}
+
+void drawPortField(const PortSettings& settings) {
+    // The text fills 18 of the field's 19 columns. A value out of its range (a port number
+    // past 12, a baud rate of seven digits) must not reach the last column: the one-row window
+    // would scroll away.
+    constexpr int fieldLength = 18;
+    const int number = settings.port + 1;
+    char text[64];
+    const int length = std::snprintf(
+        text, sizeof text, number >= 10 ? "COM%d:%6ld,%c,%1d,%1d" : " COM%d:%6ld,%c,%1d,%1d",
+        number, static_cast<long>(settings.baud), settings.parity, settings.dataBits,
+        settings.stopBits);
+    fieldWindow(36, 54);
+    console().textColor(colourScheme.statusStateText);
+    console().putText(reinterpret_cast<const uint8_t*>(text),
+                      static_cast<size_t>(std::clamp(length, 0, fieldLength)));
+}
+
+void drawHexField() {
+    leaveDataScreen();
+    fieldWindow(27, 34);
+    console().textColor(colourScheme.statusStateText);
+    console().putText(terminal.hexMode ? " HEX " : "ASCII");
+    returnToDataScreen();
+}
+
+void drawScriptField() {
+    fieldWindow(10, 17);
+    if (terminal.scriptActive) {
+        console().textColor(colourScheme.statusStateText + blink);
+        console().putText(terminal.waitCharacter != 0 ? " WAIT " : "SCRIPT");
+    } else {
+        terminal.waitCharacter = 0;
+        terminal.lastReceivedChar = 0;
+        console().textColor(colourScheme.statusText);
+        console().putText("Script");
+    }
+}
+
+void drawLogField() {
+    fieldWindow(20, 25);
+    if (terminal.loggingActive) {
+        console().textColor(colourScheme.statusStateText + blink);
+        console().putText("LOG");
+    } else {
+        console().textColor(colourScheme.statusText);
+        console().putText("Log");
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "serial/port_settings.h"
+
+// The last screen row: a fixed legend of the keys and four fields showing the program's state.
+// The row shows the state last drawn; a field changes only when one of these redraws it.
+
+// The whole row, then the screen is handed to the data screen and that is cleared. Called once at
+// start-up, while the current window is still the whole screen.
+void drawStatusBar();
+
+// The port, script and log fields leave the current window set to their field: call them
+// between leaveDataScreen and returnToDataScreen.
+void drawPortField(const PortSettings& settings);
+// Also clears waitCharacter and lastReceivedChar when no script runs: that is how a stopped
+// script's pending wait is discarded.
+void drawScriptField();
+void drawLogField();
+
+// From hexMode; leaves and returns to the data screen itself.
+void drawHexField();
