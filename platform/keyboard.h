@@ -53,7 +53,5 @@ constexpr int ctrlEnd = 0x75;
 constexpr int ctrlPageDown = 0x76;
 constexpr int ctrlHome = 0x77;
 constexpr int ctrlPageUp = 0x84;
-constexpr int f11 = 0x85;
-constexpr int f12 = 0x86;
 constexpr int altX = 0x2D;
 } // namespace key_codes

@@ -1,0 +1,225 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr int later = KeyDecoder::escapeTimeoutMs;
+
+std::vector<int> codesOf(KeyDecoder& decoder) {
+    std::vector<int> codes;
+    for (int code = decoder.takeKey(); code >= 0; code = decoder.takeKey()) {
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+void feed(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs) {
+    decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nowMs);
+}
+
+// Bytes arriving in one read, then quiet long enough for anything held back to come out.
+std::vector<int> decode(std::string_view bytes) {
+    KeyDecoder decoder;
+    feed(decoder, bytes, 0);
+    decoder.advanceTime(later);
+    return codesOf(decoder);
+}
+
+std::vector<int> ext(int scanCode) {
+    return {0, scanCode};
+}
+
+struct Case {
+    const char* name;
+    std::string_view bytes;
+    std::vector<int> codes;
+};
+
+void checkCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes), c.codes);
+    }
+}
+
+TEST(KeyDecoderTest, FunctionKeysOfEveryTerminal) {
+    checkCases({
+        {"xterm/tmux F1", "\x1bOP", ext(0x3B)},
+        {"xterm/tmux F4", "\x1bOS", ext(0x3E)},
+        {"rxvt F1", "\x1b[11~", ext(0x3B)},
+        {"rxvt F4", "\x1b[14~", ext(0x3E)},
+        {"Linux console F1", "\x1b[[A", ext(0x3B)},
+        {"Linux console F5", "\x1b[[E", ext(0x3F)},
+        {"F5", "\x1b[15~", ext(0x3F)},
+        {"F6", "\x1b[17~", ext(0x40)},
+        {"F8", "\x1b[19~", ext(0x42)},
+        {"F10", "\x1b[21~", ext(0x44)},
+        {"xterm Alt-F1", "\x1b[1;3P", ext(0x68)},
+        {"xterm Alt-F2", "\x1b[1;3Q", ext(0x69)},
+        {"xterm Alt-F5", "\x1b[15;3~", ext(0x6C)},
+        {"xterm Alt-F10", "\x1b[21;3~", ext(0x71)},
+        {"rxvt Alt-F1", "\x1b\x1b[11~", ext(0x68)},
+        {"rxvt Alt-F10", "\x1b\x1b[21~", ext(0x71)},
+        {"xterm Ctrl-F1", "\x1b[1;5P", ext(0x5E)},
+        {"xterm modified F3 is no position report", "\x1b[1;3R", ext(0x6A)},
+    });
+}
+
+TEST(KeyDecoderTest, SecondChordsForKeysTheDesktopTakes) {
+    checkCases({
+        {"Esc 1 is F1",
+         "\x1b"
+         "1",
+         ext(0x3B)},
+        {"Esc 9 is F9",
+         "\x1b"
+         "9",
+         ext(0x43)},
+        {"Esc 0 is F10",
+         "\x1b"
+         "0",
+         ext(0x44)},
+        {"xterm Shift-F1 is Alt-F1", "\x1b[1;2P", ext(0x68)},
+        {"xterm Shift-F10 is Alt-F10", "\x1b[21;2~", ext(0x71)},
+        {"rxvt/Linux Shift-F1 (F11 code) is Alt-F1", "\x1b[23~", ext(0x68)},
+        {"rxvt/Linux Shift-F5 (F15 code) is Alt-F5", "\x1b[28~", ext(0x6C)},
+        {"rxvt/Linux Shift-F10 (F20 code) is Alt-F10", "\x1b[34~", ext(0x71)},
+        {"xterm Ctrl-PgDn", "\x1b[6;5~", ext(0x76)},
+        {"rxvt Ctrl-PgDn", "\x1b[6^", ext(0x76)},
+        {"Shift-PgDn is Ctrl-PgDn", "\x1b[6;2~", ext(0x76)},
+        {"rxvt Shift-PgDn is Ctrl-PgDn", "\x1b[6$", ext(0x76)},
+        {"Alt-PgDn is Ctrl-PgDn", "\x1b[6;3~", ext(0x76)},
+        {"rxvt Alt-PgDn is Ctrl-PgDn", "\x1b\x1b[6~", ext(0x76)},
+        {"Esc y is Ctrl-PgDn", "\x1by", ext(0x76)},
+        {"Ctrl-PgUp", "\x1b[5;5~", ext(0x84)},
+    });
+}
+
+TEST(KeyDecoderTest, CursorAndEditingKeys) {
+    checkCases({
+        {"Up", "\x1b[A", ext(0x48)},
+        {"Down", "\x1b[B", ext(0x50)},
+        {"Right", "\x1b[C", ext(0x4D)},
+        {"Left", "\x1b[D", ext(0x4B)},
+        {"application Up", "\x1bOA", ext(0x48)},
+        {"Ctrl-Left", "\x1b[1;5D", ext(0x73)},
+        {"rxvt Shift-Up", "\x1b[a", ext(0x48)},
+        {"rxvt Ctrl-Right", "\x1bOc", ext(0x74)},
+        {"Home [H", "\x1b[H", ext(0x47)},
+        {"Home [1~", "\x1b[1~", ext(0x47)},
+        {"Home [7~", "\x1b[7~", ext(0x47)},
+        {"Home OH", "\x1bOH", ext(0x47)},
+        {"End [F", "\x1b[F", ext(0x4F)},
+        {"End [4~", "\x1b[4~", ext(0x4F)},
+        {"End [8~", "\x1b[8~", ext(0x4F)},
+        {"End OF", "\x1bOF", ext(0x4F)},
+        {"Insert", "\x1b[2~", ext(0x52)},
+        {"Delete", "\x1b[3~", ext(0x53)},
+        {"PgUp", "\x1b[5~", ext(0x49)},
+        {"PgDn", "\x1b[6~", ext(0x51)},
+        {"Shift-Tab", "\x1b[Z", ext(0x0F)},
+        {"keypad Enter", "\x1bOM", {13}},
+    });
+}
+
+TEST(KeyDecoderTest, CharactersAndAltLetters) {
+    checkCases({
+        {"plain text", "ab", {'a', 'b'}},
+        {"Backspace", "\x7f", {8}},
+        {"Ctrl-H", "\x08", {8}},
+        {"Enter", "\r", {13}},
+        {"Ctrl-C and Ctrl-Z stay characters", "\x03\x1a", {3, 26}},
+        {"Ctrl-@ is the PC's 0 3", "\0"sv, ext(3)},
+        {"Alt-x as Esc x", "\x1bx", ext(0x2D)},
+        {"Alt-Shift-X", "\x1bX", ext(0x2D)},
+        {"Alt-q", "\x1bq", ext(0x10)},
+        {"Alt-m", "\x1bm", ext(0x32)},
+        {"xterm 8-bit meta Alt-x (U+00F8)", "\xc3\xb8", ext(0x2D)},
+        {"xterm 8-bit meta Alt-x in a C locale", "\xf8", ext(0x2D)},
+        {"UTF-8 e acute", "\xc3\xa9", {0x82}},
+        {"Latin-1 e acute",
+         "\xe9"
+         "a",
+         {0x82, 'a'}},
+        {"sharp s and beta share 0xE1", "\xc3\x9f\xce\xb2", {0xE1, 0xE1}},
+        {"box drawing typed", "\xe2\x95\x94", {201}},
+        {"a character CP437 lacks", "\xe2\x82\xac", {}},
+        {"Esc then Enter", "\x1b\r", {27, 13}},
+        {"Esc then space", "\x1b ", {27, ' '}},
+        {"Esc Esc", "\x1b\x1b", {27, 27}},
+        {"Esc Esc Esc", "\x1b\x1b\x1b", {27, 27, 27}},
+    });
+}
+
+TEST(KeyDecoderTest, TerminalRepliesAreNoKeys) {
+    checkCases({
+        {"primary device attributes", "\x1b[?64;1;2;6;22c", {}},
+        {"secondary device attributes", "\x1b[>41;379;0c", {}},
+        {"cursor position report", "\x1b[24;80R", {}},
+        {"position report at row 1", "\x1b[1;1R", {}},
+        {"focus in and out", "\x1b[I\x1b[O", {}},
+        {"paste markers around pasted text", "\x1b[200~hi\x1b[201~", {'h', 'i'}},
+        {"SGR mouse report", "\x1b[<0;10;5M", {}},
+        {"OSC colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", {}},
+        {"OSC reply ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\x", {'x'}},
+        {"DCS reply", "\x1bP1$r0m\x1b\\", {}},
+        {"unknown sequence", "\x1b[99~\x1b[5X", {}},
+    });
+}
+
+TEST(KeyDecoderTest, SequencesSplitAcrossReadsStillDecode) {
+    const std::string_view bytes = "\x1b[21;3~\x1bOP\x1b[[B\xc3\xa9";
+    const std::vector<int> expected = {0, 0x71, 0, 0x3B, 0, 0x3C, 0x82};
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        KeyDecoder decoder;
+        feed(decoder, bytes.substr(0, cut), 0);
+        feed(decoder, bytes.substr(cut), later - 1);
+        decoder.advanceTime(2 * later);
+        EXPECT_EQ(codesOf(decoder), expected);
+    }
+}
+
+TEST(KeyDecoderTest, LoneEscapeWaitsForItsTimeout) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decoder.msUntilTimeout(0), -1);
+    feed(decoder, "\x1b", 1000);
+    EXPECT_FALSE(decoder.keyReady());
+    EXPECT_EQ(decoder.msUntilTimeout(1010), later - 10);
+    decoder.advanceTime(1000 + later - 1);
+    EXPECT_FALSE(decoder.keyReady());
+    decoder.advanceTime(1000 + later);
+    EXPECT_EQ(codesOf(decoder), std::vector<int>{27});
+    EXPECT_EQ(decoder.msUntilTimeout(2000), -1);
+
+    // A key that comes after the timeout is a key of its own, not Alt with it.
+    feed(decoder, "\x1b", 3000);
+    feed(decoder, "x", 3000 + later);
+    EXPECT_EQ(codesOf(decoder), (std::vector<int>{27, 'x'}));
+}
+
+TEST(KeyDecoderTest, SequencesCutShortGiveNothingButAltForTheirIntroducer) {
+    checkCases({
+        {"Esc [ alone is Alt-[", "\x1b[", ext(0x1A)},
+        {"Esc O alone is Alt-O", "\x1bO", ext(0x18)},
+        {"Esc ] alone is Alt-]", "\x1b]", ext(0x1B)},
+        {"Esc _ alone is Esc and _", "\x1b_", {27, '_'}},
+        {"unfinished CSI", "\x1b[1;", {}},
+        {"unterminated OSC", "\x1b]11;rgb", {}},
+        {"CSI broken by a control character", "\x1b[1\r", {13}},
+        // The lead byte alone is read as Latin-1: U+00C3 is the 8-bit meta form of Alt-C.
+        {"UTF-8 broken by ASCII",
+         "\xc3"
+         "a",
+         {0, 0x2E, 'a'}},
+    });
+}
+
+} // namespace
