@@ -113,7 +113,8 @@ public:
 };
 
 // The program-wide service. Until the program entry or a test installs one, the POSIX
-// service of this machine (posix_serial.h).
+// service of this machine (posix_serial.h). Install while no port is open: a handle belongs to
+// the service that opened it.
 SerialService& serialService();
 void installSerialService(SerialService& service);
 

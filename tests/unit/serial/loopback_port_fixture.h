@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/loopback_serial.h"
+#include "platform/posix_serial.h"
+#include "serial/serial_port.h"
+
+// A fresh loopback service for each test, and every message given to the error reporter.
+class LoopbackPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installSerialService(service);
+        reported.clear();
+        ErrorReporter::handler = [](const char* message, int16_t code) -> int16_t {
+            reported.push_back(std::string(message) + " " + std::to_string(code));
+            return 7;
+        };
+    }
+    // Not in TearDown: port objects of a derived fixture are destroyed after it, and close
+    // through the service they were opened with.
+    ~LoopbackPortTest() override {
+        ErrorReporter::handler = nullptr;
+        installSerialService(posixSerialService());
+    }
+
+    static inline std::vector<std::string> reported;
+    LoopbackSerialService service;
+};
