@@ -1,0 +1,56 @@
+#include "app/idle_wait.h"
+
+#include "app/terminal_state.h"
+#include "platform/keyboard.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t logQuietHundredths = 2;
+
+// Milliseconds from now until deadline; 0 when it has come.
+int32_t millisecondsUntil(const TimeStamp& now, const TimeStamp& deadline) {
+    if (deadline < now || deadline == now) {
+        return 0;
+    }
+    const TimeStamp rest = deadline - now;
+    const int64_t hundredths =
+        static_cast<int64_t>(rest.day()) * TimeStamp::hundredthsPerDay + rest.timeOfDay();
+    return static_cast<int32_t>(std::min<int64_t>(hundredths * 10, maxIdleWaitMilliseconds));
+}
+
+bool scriptLineCanBeTaken(const TerminalState& state) {
+    const bool hasLines = !(state.commandText == "") || state.scriptActive != 0;
+    return hasLines && state.pauseActive == 0 && state.waitCharacter == 0;
+}
+
+} // namespace
+
+int32_t idleWaitMilliseconds() {
+    TerminalState& state = terminal;
+    if (state.exitRequested != 0 || keyboard().keyWaiting() || !(state.annotationText == "")) {
+        return 0;
+    }
+    if (state.waitCharacter != 0 && state.waitCharacter == state.lastReceivedChar) {
+        return 0;
+    }
+    if (scriptLineCanBeTaken(state)) {
+        return 0;
+    }
+
+    const TimeStamp now = state.now();
+    int32_t wait = maxIdleWaitMilliseconds;
+    if (state.pauseActive != 0) {
+        wait = std::min(wait, millisecondsUntil(now, state.pauseDeadline));
+    }
+    if (state.loggingActive != 0 && state.logFill > 0) {
+        wait = std::min(
+            wait, millisecondsUntil(now, state.lastReceiveTime + TimeStamp(logQuietHundredths, 0)));
+    }
+    const int pendingKey = keyboard().msUntilPendingKey();
+    if (pendingKey >= 0) {
+        wait = std::min(wait, static_cast<int32_t>(pendingKey));
+    }
+    return wait;
+}

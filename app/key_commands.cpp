@@ -1,0 +1,67 @@
+#include "app/key_commands.h"
+
+#include "app/screen_model.h"
+#include "app/settings_file.h"
+#include "app/terminal_state.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "ui/status_bar.h"
+
+namespace {
+
+constexpr int f4 = key_codes::f1 + 3;
+constexpr int f6 = key_codes::f1 + 5;
+constexpr int f8 = key_codes::f1 + 7;
+constexpr int32_t breakMilliseconds = 700;
+
+void sendCharacter(int character) {
+    terminal.port.writeChar(static_cast<int16_t>(character), 0);
+}
+
+void clearDataScreen() {
+    console().window(1, 1, Console::columns, screenRows - 1);
+    console().clearWindow();
+}
+
+} // namespace
+
+void handleKey() {
+    const int key = keyboard().readKey();
+    if (key == key_codes::extended) {
+        handleExtendedKey(keyboard().readKey());
+    } else {
+        handleCharacterKey(key);
+    }
+}
+
+void handleCharacterKey(int character) {
+    // Esc while a script waits for a character cancels the wait and goes nowhere.
+    if (character == key_codes::escape && terminal.waitCharacter != 0) {
+        terminal.waitCharacter = 0;
+        return;
+    }
+    sendCharacter(character);
+}
+
+void handleExtendedKey(int scanCode) {
+    switch (scanCode) {
+    case f4:
+        terminal.hexMode = terminal.hexMode != 0 ? 0 : 1;
+        drawHexField();
+        break;
+    case f6:
+        saveSettings();
+        break;
+    case f8:
+        clearDataScreen();
+        break;
+    case key_codes::end:
+        terminal.port.sendBreak(breakMilliseconds);
+        break;
+    case key_codes::altX:
+        terminal.exitRequested = 1;
+        break;
+    default:
+        break;
+    }
+}

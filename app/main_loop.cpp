@@ -1,0 +1,94 @@
+#include "app/main_loop.h"
+
+#include "app/idle_wait.h"
+#include "app/key_commands.h"
+#include "app/receive_display.h"
+#include "app/screen_model.h"
+#include "app/terminal_state.h"
+#include "platform/activity_wait.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int32_t readLimit = 32000;
+
+void chooseBatchColours() {
+    Console& screen = console();
+    if (terminal.port.lineStatus() != 0) {
+        screen.textColor(colourScheme.errorText);
+        screen.textBackground(colourScheme.errorBack);
+        terminal.port.clearLineStatus();
+    } else {
+        screen.textColor(terminal.hexMode != 0 ? colourScheme.hexText : colourScheme.asciiText);
+        screen.textBackground(colourScheme.dataBack);
+    }
+}
+
+// Reads the port into the log buffer; false when nothing came (an idle pass).
+bool receiveBatch() {
+    TerminalState& state = terminal;
+    const int32_t space = TerminalState::logBufferSize - state.logFill;
+    const auto count = static_cast<uint16_t>(std::clamp(space, 0, readLimit));
+    const uint16_t received = state.port.read(state.logBuffer + state.logFill, count, 0);
+    if (received == 0) {
+        return false;
+    }
+    state.lastReceiveTime = state.now();
+    chooseBatchColours();
+    const uint8_t* batch = state.logBuffer + state.logFill;
+    drawReceivedBytes(batch, received, state.hexMode != 0);
+    state.logFill += received;
+    state.lastReceivedChar = batch[received - 1];
+    if (state.loggingActive == 0) {
+        state.logFill = 0;
+    }
+    return true;
+}
+
+void idleStep() {
+    if (terminal.loggingActive == 0) {
+        terminal.logFill = 0;
+    }
+}
+
+void waitForWork() {
+    const int32_t milliseconds = idleWaitMilliseconds();
+    if (milliseconds == 0) {
+        return;
+    }
+    // Whatever the pass drew must be on the screen while the program sleeps.
+    console().present(true);
+    const std::array<int, 2> sources = {keyboard().pollDescriptor(),
+                                        terminal.port.receiveNotifyDescriptor()};
+    waitForActivity(sources, milliseconds);
+}
+
+} // namespace
+
+PassOutcome runPass() {
+    PassOutcome outcome;
+    if (keyboard().keyWaiting()) {
+        handleKey();
+        outcome.keyHandled = true;
+    }
+    outcome.bytesReceived = receiveBatch();
+    if (!outcome.bytesReceived) {
+        idleStep();
+    }
+    return outcome;
+}
+
+void runMainLoop() {
+    while (terminal.exitRequested == 0) {
+        const PassOutcome outcome = runPass();
+        if (outcome.keyHandled || outcome.bytesReceived) {
+            console().present();
+        } else {
+            waitForWork();
+        }
+    }
+}

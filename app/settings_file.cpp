@@ -1,0 +1,64 @@
+#include "app/settings_file.h"
+
+#include "app/screen_model.h"
+#include "app/terminal_state.h"
+#include "platform/pause.h"
+#include "platform/text_file.h"
+#include "ui/popup_window.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t screenOffset = PortSettings::encodedSize;
+constexpr std::size_t colourOffset = screenOffset + sizeof(ScreenInfo);
+static_assert(colourOffset + 2 == SettingsRecord::encodedSize);
+
+} // namespace
+
+std::array<uint8_t, SettingsRecord::encodedSize> SettingsRecord::encode() const {
+    std::array<uint8_t, encodedSize> bytes{};
+    const auto portBytes = port.encode();
+    std::memcpy(bytes.data(), portBytes.data(), portBytes.size());
+    std::memcpy(bytes.data() + screenOffset, &screen, sizeof(ScreenInfo));
+    bytes[colourOffset] = static_cast<uint8_t>(colourMode & 0xFF);
+    bytes[colourOffset + 1] = static_cast<uint8_t>((colourMode >> 8) & 0xFF);
+    return bytes;
+}
+
+SettingsRecord readSettingsRecord(std::istream& in) {
+    // Start from the defaults' own bytes, so that whatever the file holds overlays them.
+    auto bytes = SettingsRecord().encode();
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    SettingsRecord record;
+    record.port = PortSettings::decode(bytes.data());
+    std::memcpy(&record.screen, bytes.data() + screenOffset, sizeof(ScreenInfo));
+    record.colourMode = static_cast<int16_t>(bytes[colourOffset] | (bytes[colourOffset + 1] << 8));
+    return record;
+}
+
+void saveSettings() {
+    TextOutputFile file;
+    const bool opened = file.open(settingsPath.text(), TextOutputFile::Mode::truncate);
+    savedPortSettings = terminal.port.settings();
+    if (opened) {
+        SettingsRecord record;
+        record.port = savedPortSettings;
+        record.screen = screenInfo;
+        record.colourMode = colourMode;
+        const auto bytes = record.encode();
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+
+    leaveDataScreen();
+    PopupWindow notice;
+    openMessageWindow(notice, "Saving Configuration");
+    console().present(true);
+    pauseMilliseconds(1000);
+    notice.close();
+    returnToDataScreen();
+
+    file.close();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/console.h"
+#include "serial/port_settings.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+
+// The settings file: the port's settings, the screen description and the colour choice, 26 bytes
+// in that order (integers little-endian), stored through DOS text-mode framing.
+struct SettingsRecord {
+    static constexpr std::size_t encodedSize = 26;
+
+    PortSettings port;
+    // Only its mode is used at start-up; the default is 80x25 colour.
+    ScreenInfo screen{1, 1, 80, 25, 0x07, 0x07, 3, 25, 80, 1, 1};
+    int16_t colourMode = 1;
+
+    std::array<uint8_t, encodedSize> encode() const;
+};
+
+// Reads the record from a settings stream. A short file (empty, or cut by a byte 26) supplies
+// what it holds; the fields it does not reach keep the defaults of a start without the file.
+SettingsRecord readSettingsRecord(std::istream& in);
+
+// Writes the port's current settings with this run's screen description and colour choice to
+// the settings file, shows "Saving Configuration" for one second, and makes those port settings
+// the saved defaults. A file that cannot be written is not reported.
+void saveSettings();

@@ -1,0 +1,161 @@
+#include "app/startup.h"
+
+#include "app/screen_model.h"
+#include "app/settings_file.h"
+#include "app/terminal_state.h"
+#include "platform/program_location.h"
+#include "platform/serial_device_paths.h"
+#include "platform/text_file.h"
+
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int16_t probePort = 4; // COM5: there only with a multiport adapter
+constexpr int16_t defaultPort = 0;
+
+std::string directoryOf(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string chooseSettingsPath(const char* executablePath) {
+    const std::string beside = settingsFileBeside(executablePath).text();
+    const std::string directory = directoryOf(beside);
+    if (fileExists(beside) || directoryWritable(directory)) {
+        return beside;
+    }
+    const std::string configDirectory = userConfigDirectory("quirno");
+    if (configDirectory.empty()) {
+        return beside;
+    }
+    return configDirectory + "/" + beside.substr(directory.size());
+}
+
+void clearStateForStart() {
+    TerminalState& state = terminal;
+    state.exitRequested = 0;
+    state.hexMode = 0;
+    state.loggingActive = 0;
+    state.scriptActive = 0;
+    state.pauseActive = 0;
+    state.sendSemicolons = 0;
+    state.pacingInterval = 0;
+    state.waitCharacter = 0;
+    state.lastReceivedChar = 0;
+    state.logFill = 0;
+    for (String& entry : state.commandHistory) {
+        entry = "";
+    }
+    state.historyHead = 0;
+    state.typedLine = "";
+    state.showUsageAtExit = 0;
+    state.settingsLoaded = 0;
+    state.lastReceiveTime = state.now();
+}
+
+bool isOption(const char* argument, const char* option) {
+    return ::strcasecmp(argument, option) == 0;
+}
+
+void openScriptArgument(const char* argument) {
+    String name(argument);
+    if (!name.contains('.')) {
+        name += ".SCR";
+    }
+    // The script input is one stream: a second script argument cannot be opened.
+    const bool opened =
+        !terminal.scriptInput.isOpen() && terminal.scriptInput.open(name.text(), true);
+    if (opened) {
+        terminal.scriptActive = 1;
+        terminal.scriptFileName = name;
+    } else {
+        terminal.showUsageAtExit = 1;
+        terminal.exitRequested = 1;
+    }
+}
+
+void applyOption(const char* argument) {
+    if (isOption(argument, "/50") || isOption(argument, "/43")) {
+        console().setTextMode(text_modes::colour80x50);
+    } else if (isOption(argument, "/25")) {
+        console().setTextMode(text_modes::colour80x25);
+        colourMode = 1;
+    } else if (isOption(argument, "/M")) {
+        colourMode = 0;
+    } else if (String(argument).contains("/$")) {
+        terminal.commandText += String(argument).after('/');
+        terminal.commandText += '\r';
+    } else {
+        openScriptArgument(argument);
+    }
+}
+
+} // namespace
+
+String settingsFileBeside(const char* executablePath) {
+    const std::string path = executablePath != nullptr ? executablePath : "";
+    const std::string name = path.substr(directoryOf(path).size());
+    if (name.size() > 4 && name[name.size() - 4] == '.') {
+        return String((path.substr(0, path.size() - 3) + "PTR").c_str());
+    }
+    return String((path + ".PTR").c_str());
+}
+
+void initialiseState(const char* executablePath) {
+    startCursorShape = getCursorShape(0);
+    settingsPath = chooseSettingsPath(executablePath).c_str();
+    terminal.programDirectory = directoryOf(settingsPath.text()).c_str();
+    clearStateForStart();
+}
+
+void applySettingsAndOptions(int argumentCount, const char* const* arguments) {
+    // Port paths given on the command line must be known before the first port is opened.
+    std::vector<bool> portPathOption(static_cast<size_t>(argumentCount > 0 ? argumentCount : 0));
+    for (int i = 1; i < argumentCount; ++i) {
+        portPathOption[i] = parsePortPathOption(arguments[i]);
+    }
+
+    TextInputFile settingsFile;
+    const bool settingsOpened = settingsFile.open(settingsPath.text());
+    originalScreen = console().readScreenInfo();
+    colourMode = 1;
+
+    TerminalPort& port = terminal.port;
+    if (port.open(probePort, 9600, 'N', 8, 1) == 0) {
+        portCount = 4;
+    }
+
+    if (!settingsOpened) {
+        port.open(defaultPort, 9600, 'N', 8, 1);
+        console().setTextMode(text_modes::colour80x25);
+        colourMode = 1;
+    } else {
+        terminal.settingsLoaded = 1;
+        const SettingsRecord record = readSettingsRecord(settingsFile);
+        port.open(record.port.port, record.port.baud, record.port.parity, record.port.dataBits,
+                  record.port.stopBits);
+        port.flushInput();
+        screenInfo = record.screen;
+        console().setTextMode(screenInfo.currentMode);
+        colourMode = record.colourMode;
+    }
+    savedPortSettings = port.settings();
+
+    for (int i = 1; i < argumentCount; ++i) {
+        if (!portPathOption[i] && arguments[i] != nullptr) {
+            applyOption(arguments[i]);
+        }
+    }
+
+    screenInfo = console().readScreenInfo();
+    if (screenInfo.currentMode == text_modes::monochrome80x25) {
+        colourMode = 0;
+    }
+    screenRows = screenInfo.screenHeight;
+    fillColourScheme(colourMode);
+    settingsFile.close();
+}

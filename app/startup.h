@@ -1,0 +1,19 @@
+#pragma once
+
+#include "util/string.h"
+
+// Start-up, in two steps run by the program entry before the main loop.
+
+// The settings file beside an executable: its last three characters replaced by "PTR" when
+// its name ends in a three-character extension, ".PTR" appended otherwise.
+String settingsFileBeside(const char* executablePath);
+
+// Settings path and program directory from the executable's path, the terminal state cleared.
+// The settings file stays beside the executable when that directory can be written or already
+// holds the file; otherwise it goes to the per-user configuration directory, and the program
+// directory (where ALT-Fn scripts are looked for) with it.
+void initialiseState(const char* executablePath);
+
+// Settings file, port, text mode and colours, then the command-line options in their order.
+// arguments[0] is the program's own name and is skipped.
+void applySettingsAndOptions(int argumentCount, const char* const* arguments);

@@ -1,0 +1,106 @@
+#include "app/key_commands.h"
+
+#include "app/main_loop.h"
+#include "tests/unit/app/terminal_fixture.h"
+
+namespace {
+
+using KeyCommandTest = TerminalTest;
+
+TEST_F(KeyCommandTest, CharacterKeysGoToTheLineAsTheyAre) {
+    struct Case {
+        const char* name;
+        int key;
+        uint8_t waitCharacter;
+        std::string sent;
+        uint8_t waitAfter;
+    };
+    const Case cases[] = {
+        {"a letter", 'A', 0, "A", 0},
+        {"CR", 13, 0, "\r", 0},
+        {"BS with nothing typed", 8, 0, "\b", 0},
+        {"Ctrl-C is a character", 3, 0, "\x03", 0},
+        {"a high byte", 0xE9, 0, "\xE9", 0},
+        {"Esc without a wait", 27, 0, "\x1B", 0},
+        {"Esc cancels a wait and is not sent", 27, '>', "", 0},
+        {"another key leaves the wait", 'x', '>', "x", '>'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        terminal.waitCharacter = c.waitCharacter;
+        const size_t before = written().size();
+        keys.push(c.key);
+        runPass();
+        EXPECT_EQ(written().substr(before), c.sent);
+        EXPECT_EQ(terminal.waitCharacter, c.waitAfter);
+        TearDown();
+    }
+}
+
+TEST_F(KeyCommandTest, KeysWithoutACommandSendNothingAndChangeNothing) {
+    const int unbound[] = {key_codes::f1 + 6, key_codes::f1 + 8,   key_codes::f10,
+                           key_codes::pageUp, key_codes::pageDown, key_codes::home,
+                           key_codes::down,   key_codes::left,     key_codes::right,
+                           0x1E /* Alt-A */,  0x2C /* Alt-Z */,    key_codes::insert};
+    console().putText("data");
+    const std::vector<Cell> before = console().frame().cells;
+    for (int scanCode : unbound) {
+        SCOPED_TRACE(scanCode);
+        keys.pushExtended(scanCode);
+        runPass();
+        EXPECT_EQ(written(), "");
+        EXPECT_EQ(terminal.exitRequested, 0);
+        EXPECT_EQ(terminal.hexMode, 0);
+        EXPECT_TRUE(console().frame().cells == before);
+        EXPECT_EQ(keys.queued(), 0u) << "both codes of the key are taken";
+    }
+}
+
+TEST_F(KeyCommandTest, F4SwitchesHexModeAndItsStatusField) {
+    keys.pushExtended(key_codes::f1 + 3);
+    runPass();
+    EXPECT_EQ(terminal.hexMode, 1);
+    EXPECT_EQ(textAt(27, 25, 5), " HEX ");
+    serial.receive(com1, "\r\n");
+    runPass();
+    EXPECT_EQ(textAt(1, 1, 4), "0D0A");
+    keys.pushExtended(key_codes::f1 + 3);
+    runPass();
+    EXPECT_EQ(terminal.hexMode, 0);
+    EXPECT_EQ(textAt(27, 25, 5), "ASCII");
+    EXPECT_EQ(written(), "");
+}
+
+TEST_F(KeyCommandTest, F8ClearsTheDataScreenButNotTheStatusBar) {
+    console().window(1, 25, 80, 25);
+    console().putText("STATUS");
+    returnToDataScreen();
+    serial.receive(com1, "line one\r\nline two");
+    runPass();
+    keys.pushExtended(key_codes::f1 + 7);
+    runPass();
+    for (int y = 1; y <= 24; ++y) {
+        EXPECT_EQ(textAt(1, y, 80), blank(80)) << y;
+    }
+    EXPECT_EQ(textAt(1, 25, 6), "STATUS");
+    serial.receive(com1, "new");
+    runPass();
+    EXPECT_EQ(textAt(1, 1, 3), "new") << "the cursor is at the top left";
+}
+
+TEST_F(KeyCommandTest, EndSendsABreakOf700Milliseconds) {
+    keys.pushExtended(key_codes::end);
+    runPass();
+    EXPECT_EQ(serial.breaks(com1), std::vector<uint16_t>{700});
+    EXPECT_EQ(written(), "");
+}
+
+TEST_F(KeyCommandTest, AltXRequestsTheEndWithoutSendingAnything) {
+    keys.pushExtended(key_codes::altX);
+    runPass();
+    EXPECT_EQ(terminal.exitRequested, 1);
+    EXPECT_EQ(written(), "");
+}
+
+} // namespace

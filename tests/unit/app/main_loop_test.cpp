@@ -1,0 +1,167 @@
+#include "app/main_loop.h"
+
+#include "tests/unit/app/terminal_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class ReceiveTest : public TerminalTest {
+protected:
+    // One pass with these bytes waiting on the line.
+    PassOutcome receive(const std::string& bytes) {
+        serial.receive(com1, bytes);
+        return runPass();
+    }
+};
+
+TEST_F(ReceiveTest, DisplayRulesForAsciiAndHex) {
+    struct Case {
+        const char* name;
+        bool hex;
+        std::string bytes;
+        std::vector<std::string> rows; // the data screen's first rows afterwards
+    };
+    const Case cases[] = {
+        {"bell and NUL are blanks",
+         false,
+         "A\x07"
+         "B\0C"s,
+         {"A B C"}},
+        {"CR to the first column, LF down", false, "ABCD\rx\ny", {"xBCD", " y"}},
+        {"BS one left, not past the first column", false, "\bAB\b\bZ", {"ZB"}},
+        {"CP437 glyph bytes drawn as they are", false, "\x10\xDB\xFF", {"\x10\xDB\xFF"}},
+        {"HEX pairs for bell and NUL", true, "\x07\0"s, {"0700"}},
+        {"HEX CR LF stays on the row", true, "A\r\nB", {"410D0A42"}},
+        {"HEX high bytes upper case", true, "\xAB\xFF\x10", {"ABFF10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        terminal.hexMode = c.hex ? 1 : 0;
+        const PassOutcome outcome = receive(c.bytes);
+        EXPECT_TRUE(outcome.bytesReceived);
+        for (size_t row = 0; row < c.rows.size(); ++row) {
+            const std::string& expected = c.rows[row];
+            EXPECT_EQ(textAt(1, static_cast<int>(row) + 1, 80),
+                      expected + blank(80 - static_cast<int>(expected.size())));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ReceiveTest, HexWrapsAtTheRightEdgeAndScrollsAboveTheStatusBar) {
+    console().window(1, 25, 80, 25);
+    console().putText("STATUS");
+    returnToDataScreen();
+    console().gotoXY(1, 24);
+    terminal.hexMode = 1;
+    receive(std::string(41, '\x5A'));
+    std::string fullRow;
+    for (int i = 0; i < 40; ++i) {
+        fullRow += "5A";
+    }
+    EXPECT_EQ(textAt(1, 23, 80), fullRow);
+    EXPECT_EQ(textAt(1, 24, 4), "5A  ");
+    EXPECT_EQ(textAt(1, 25, 6), "STATUS");
+}
+
+TEST_F(ReceiveTest, ALineErrorColoursItsWholeBatchThenTheNextBatchIsNormal) {
+    serial.injectLineStatus(com1, LineFraming);
+    receive("bad");
+    receive("ok");
+    const uint8_t error = attribute(colourScheme.errorText, colourScheme.errorBack);
+    const uint8_t normal = attribute(colourScheme.asciiText, colourScheme.dataBack);
+    EXPECT_EQ(textAt(1, 1, 5), "badok");
+    for (int x = 1; x <= 3; ++x) {
+        EXPECT_EQ(attributeAt(x, 1), error) << x;
+    }
+    EXPECT_EQ(attributeAt(4, 1), normal);
+    EXPECT_EQ(attributeAt(5, 1), normal);
+    EXPECT_EQ(terminal.port.lineStatus(), 0);
+}
+
+TEST_F(ReceiveTest, ErrorColoursInMonochromeAndHexColoursInHexMode) {
+    fillColourScheme(0);
+    serial.injectLineStatus(com1, LineParity);
+    receive("e");
+    EXPECT_EQ(attributeAt(1, 1), 0x70); // black on light grey
+    terminal.hexMode = 1;
+    fillColourScheme(1);
+    receive("h");
+    EXPECT_EQ(attributeAt(2, 1), attribute(colourScheme.hexText, colourScheme.dataBack));
+}
+
+TEST_F(ReceiveTest, LastReceivedCharIsTheBatchsLastByteAsReceived) {
+    receive("ab\x07");
+    EXPECT_EQ(terminal.lastReceivedChar, 7);
+    EXPECT_EQ(textAt(1, 1, 3), "ab ");
+    runPass();
+    EXPECT_EQ(terminal.lastReceivedChar, 7) << "an idle pass leaves it";
+}
+
+TEST_F(ReceiveTest, TheArrivalTimeIsNotedOnlyForABatch) {
+    clock.advance(150);
+    runPass();
+    EXPECT_FALSE(terminal.lastReceiveTime == clock.current);
+    receive("x");
+    EXPECT_TRUE(terminal.lastReceiveTime == clock.current);
+}
+
+TEST_F(ReceiveTest, WithoutLoggingTheBufferStartsOverEveryPass) {
+    receive("12345");
+    EXPECT_EQ(terminal.logFill, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(terminal.logBuffer), 5), "12345");
+    receive("ab");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(terminal.logBuffer), 2), "ab");
+}
+
+TEST_F(ReceiveTest, WhileLoggingAReadNeverPassesTheBufferEnd) {
+    terminal.loggingActive = 1;
+    terminal.logFill = TerminalState::logBufferSize - 10;
+    receive(std::string(25, 'q'));
+    EXPECT_EQ(serial.waiting(com1), 15u);
+    EXPECT_EQ(terminal.logFill, TerminalState::logBufferSize);
+}
+
+TEST_F(ReceiveTest, OneReadTakesAtMost32000Bytes) {
+    const std::string flood(40000, 'z');
+    receive(flood);
+    EXPECT_EQ(serial.waiting(com1), 8000u);
+}
+
+TEST_F(ReceiveTest, AKeyAndItsEchoInOnePass) {
+    keys.push('R');
+    serial.receive(com1, "r");
+    const PassOutcome outcome = runPass();
+    EXPECT_TRUE(outcome.keyHandled);
+    EXPECT_TRUE(outcome.bytesReceived);
+    EXPECT_EQ(written(), "R");
+    EXPECT_EQ(textAt(1, 1, 1), "r");
+}
+
+TEST_F(ReceiveTest, OnlyOneKeyIsTakenPerPass) {
+    keys.pushText("ab");
+    runPass();
+    EXPECT_EQ(written(), "a");
+    runPass();
+    EXPECT_EQ(written(), "ab");
+}
+
+TEST_F(ReceiveTest, TheLoopEndsAfterThePassThatSetExitRequested) {
+    keys.pushText("x");
+    keys.pushExtended(key_codes::altX);
+    keys.pushText("y");
+    runMainLoop();
+    EXPECT_EQ(written(), "x");
+    EXPECT_EQ(keys.queued(), 1u);
+}
+
+TEST_F(ReceiveTest, NoPassRunsWhenExitIsAlreadyRequested) {
+    terminal.exitRequested = 1;
+    keys.pushText("x");
+    runMainLoop();
+    EXPECT_EQ(written(), "");
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/screen_model.h"
+#include "app/terminal_state.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/loopback_serial.h"
+#include "platform/memory_display.h"
+#include "platform/pause.h"
+#include "platform/posix_serial.h"
+#include "platform/queue_keyboard.h"
+#include "platform/speaker.h"
+#include "tests/unit/support/fake_time_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The terminal as start-up leaves it on an 80x25 colour screen, with test backends: a memory
+// display, a queue keyboard, the loopback serial service with COM1 open, a fake clock and
+// pauses that only record their length.
+class TerminalTest : public ::testing::Test {
+protected:
+    static constexpr int16_t com1 = 0;
+
+    void SetUp() override {
+        resetTerminalState();
+        resetScreenModel();
+        installSerialService(serial);
+        installKeyboard(keys);
+        installSpeaker(speakerRecord);
+        installPause(recordPause);
+        pauses().clear();
+        console().attach(display);
+        console().setTextMode(text_modes::colour80x25);
+        fillColourScheme(1);
+        terminal.clock = &clock;
+        terminal.port.open(com1, 9600, 'N', 8, 1);
+        savedCursorX = 1;
+        savedCursorY = 1;
+        returnToDataScreen();
+    }
+
+    void TearDown() override {
+        resetTerminalState();
+        installSerialService(posixSerialService());
+        static QueueKeyboard noKeys;
+        static MemoryDisplay noDisplay;
+        static RecordingSpeaker noSpeaker;
+        installKeyboard(noKeys);
+        installSpeaker(noSpeaker);
+        console().attach(noDisplay);
+        installPause(nullptr);
+    }
+
+    static std::vector<int32_t>& pauses() {
+        static std::vector<int32_t> lengths;
+        return lengths;
+    }
+    static void recordPause(int32_t milliseconds) { pauses().push_back(milliseconds); }
+
+    std::string written() { return serial.written(com1); }
+
+    // The characters of a screen row from column x on.
+    static std::string textAt(int x, int y, int count) {
+        return console().rowText(y).substr(static_cast<size_t>(x - 1), static_cast<size_t>(count));
+    }
+    static uint8_t attributeAt(int x, int y) { return console().cellAt(x, y).attribute; }
+    static uint8_t attribute(int16_t foreground, int16_t background) {
+        return static_cast<uint8_t>((foreground & 0x8F) | ((background & 0x07) << 4));
+    }
+    static std::string blank(int count) { return std::string(static_cast<size_t>(count), ' '); }
+
+    MemoryDisplay display;
+    QueueKeyboard keys;
+    LoopbackSerialService serial;
+    RecordingSpeaker speakerRecord;
+    FakeTimeSource clock{TimeStamp(1995, 6, 15, 12, 0, 0, 0)};
+};
