@@ -1,0 +1,115 @@
+// The engine's side of the conversation: control bytes and the cancel sequence sent against a
+// deadline, the abort check, and the status messages.
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "serial/ymodem_engine.h"
+#include "serial/ymodem_protocol.h"
+
+namespace {
+
+constexpr int32_t controlByteSeconds = 30;
+constexpr int32_t cancelSequenceSeconds = 60;
+constexpr int maxStatusLength = 85;
+
+int64_t hundredthsIn(const TimeStamp& length) {
+    return static_cast<int64_t>(length.day()) * TimeStamp::hundredthsPerDay + length.timeOfDay();
+}
+
+} // namespace
+
+uint8_t YmodemEngine::requestCharacter() const {
+    if (blockAwaited == 0) {
+        return ymodemCrcRequest;
+    }
+    if (blockAwaited == 1) {
+        return crcMode ? ymodemCrcRequest : ymodemNak;
+    }
+    return ymodemNak;
+}
+
+YmodemEngine::Flow YmodemEngine::sendControl(uint8_t byte) {
+    return sendWithDeadline(&byte, 1, controlByteSeconds, "%d sec left to WriteChar");
+}
+
+YmodemEngine::Flow YmodemEngine::sendCancel() {
+    uint8_t sequence[20];
+    for (int i = 0; i < 10; ++i) {
+        sequence[i] = ymodemCan;
+        sequence[10 + i] = ymodemBs;
+    }
+    return sendWithDeadline(sequence, sizeof sequence, cancelSequenceSeconds,
+                            "%d sec to complete WriteBuffer");
+}
+
+// Retries while the line is busy, until the deadline; the seconds left are shown whenever they
+// first reach a multiple of five.
+YmodemEngine::Flow YmodemEngine::sendWithDeadline(const uint8_t* data, int16_t count,
+                                                  int32_t seconds, const char* secondsLeftFormat) {
+    const TimeStamp deadline = io.clock.now() + TimeStamp(seconds * 100, 0);
+    int32_t lastShown = seconds;
+    for (;;) {
+        int16_t taken = 0;
+        const int16_t result = io.line.write(data, count, taken);
+        if (result == 0) {
+            return Flow::goOn;
+        }
+        if (result != YmodemLine::busy) {
+            show("Error %d sending buffer", result);
+            return Flow::failed;
+        }
+        taken = std::clamp<int16_t>(taken, 0, count);
+        data += taken;
+        count = static_cast<int16_t>(count - taken);
+        if (abortRequested()) {
+            return Flow::aborted;
+        }
+        const int64_t left = hundredthsIn(deadline - io.clock.now());
+        if (left <= 0) {
+            show("Timeout error sending buffer");
+            return Flow::failed;
+        }
+        const auto secondsLeft = static_cast<int32_t>(left / 100);
+        if (secondsLeft % 5 == 0 && secondsLeft < lastShown) {
+            lastShown = secondsLeft;
+            show(secondsLeftFormat, secondsLeft);
+        }
+    }
+}
+
+bool YmodemEngine::abortRequested() {
+    TransferProgress progress;
+    progress.fileName = inDataPhase ? fileName.c_str() : nullptr;
+    progress.blockNumber = static_cast<int32_t>(std::min<int64_t>(blockAwaited, INT32_MAX));
+    progress.bytesReceived = static_cast<int32_t>(std::min<int64_t>(bytesReceived, INT32_MAX));
+    progress.fileLength = announcedLength;
+    if (io.progress) {
+        io.progress(progress);
+    }
+    while (io.keyboard.keyWaiting()) {
+        const int key = io.keyboard.readKey();
+        if (key == key_codes::escape) {
+            show("Transfer aborted...");
+            return true;
+        }
+        // An extended key's scan code is no key of its own: it is thrown away with it.
+        if (key == key_codes::extended && io.keyboard.keyWaiting()) {
+            io.keyboard.readKey();
+        }
+    }
+    return false;
+}
+
+void YmodemEngine::show(const char* format, ...) {
+    char text[maxStatusLength + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (io.status) {
+        io.status(text);
+    }
+}

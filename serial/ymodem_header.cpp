@@ -1,0 +1,85 @@
+#include "serial/ymodem_header.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Reads the fields the way "%ld %lo" would, but bounded by the field text and without the
+// overflow of a C conversion: a value that does not fit is reported as too large.
+class FieldReader {
+public:
+    FieldReader(const uint8_t* begin, const uint8_t* limit) : position(begin), end(limit) {}
+
+    struct Number {
+        bool negative = false;
+        bool tooLarge = false;
+        uint64_t value = 0;
+    };
+
+    std::optional<Number> read(unsigned radix) {
+        while (position < end && isSpace(*position)) {
+            ++position;
+        }
+        Number number;
+        if (position < end && (*position == '+' || *position == '-')) {
+            number.negative = *position == '-';
+            ++position;
+        }
+        const uint8_t* digitsStart = position;
+        while (position < end && *position >= '0' && *position < '0' + radix) {
+            unsigned digit = *position - '0';
+            if (number.value > (maxValue - digit) / radix) {
+                number.tooLarge = true;
+            } else {
+                number.value = number.value * radix + digit;
+            }
+            ++position;
+        }
+        if (position == digitsStart) {
+            return std::nullopt;
+        }
+        return number;
+    }
+
+private:
+    static constexpr uint64_t maxValue = std::numeric_limits<uint32_t>::max();
+
+    static bool isSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    const uint8_t* position;
+    const uint8_t* end;
+};
+
+} // namespace
+
+YmodemHeader parseYmodemHeader(const uint8_t* block, size_t blockLength) {
+    YmodemHeader header;
+    const uint8_t* end = block + blockLength;
+    const uint8_t* nameEnd = std::find(block, end, 0);
+    header.name.assign(block, nameEnd);
+    if (nameEnd == end) {
+        return header;
+    }
+    const uint8_t* fieldsStart = nameEnd + 1;
+    FieldReader fields(fieldsStart, std::find(fieldsStart, end, 0));
+
+    auto length = fields.read(10);
+    if (!length) {
+        return header;
+    }
+    if (!length->negative && !length->tooLarge &&
+        length->value <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        header.length = static_cast<int32_t>(length->value);
+    }
+    auto time = fields.read(8);
+    if (time && !time->negative && !time->tooLarge && time->value != 0) {
+        header.modificationTime = static_cast<uint32_t>(time->value);
+    }
+    return header;
+}
+
+std::string strippedFileName(const std::string& nameAsSent) {
+    size_t cut = nameAsSent.find_last_of("/\\:");
+    return cut == std::string::npos ? nameAsSent : nameAsSent.substr(cut + 1);
+}

@@ -1,0 +1,213 @@
+#include "tests/unit/serial/ymodem_engine_fixture.h"
+
+using namespace ymodem_bytes;
+
+namespace {
+
+const SentFile threeBlocks{"f.dat", "384", countingBytes(384), 128};
+
+Bytes corrupted(Bytes block, size_t index) {
+    block[index] ^= 0x40;
+    return block;
+}
+
+Bytes cut(const Bytes& block, size_t keep) {
+    return Bytes(block.begin(), block.begin() + static_cast<ptrdiff_t>(keep));
+}
+
+// A sender of threeBlocks whose first delivery of block `faulty` is replaced by `fault`, and
+// that sends the block properly when asked again.
+void scriptWithFault(ScriptedLine& line, int faulty, const Bytes& fault) {
+    const std::vector<Bytes> blocks = dataBlocks(threeBlocks);
+    line.answer(ymodemHeader(threeBlocks.name, threeBlocks.fields));
+    line.answerSilence();
+    for (int number = 1; number <= 3; ++number) {
+        if (number == faulty) {
+            line.answer(fault);
+        }
+        line.answer(blocks[number - 1]);
+    }
+    line.answer({eot});
+    line.answerSilence();
+    line.answer(ymodemEndOfBatch());
+}
+
+} // namespace
+
+TEST_F(YmodemEngineTest, FaultyBlockIsAskedForAgainAndTheFileArrivesWhole) {
+    const std::vector<Bytes> blocks = dataBlocks(threeBlocks);
+    struct Case {
+        const char* name;
+        int faulty;
+        Bytes fault;
+        const char* message; // null: the fault shows no message of its own
+        uint8_t request;
+    };
+    const std::vector<Case> cases = {
+        {"bad CRC", 2, corrupted(blocks[1], 50), "Bad CRC on block number 2", nak},
+        {"bad CRC on the first block asks with C", 1, corrupted(blocks[0], 131),
+         "Bad CRC on block number 1", crcRequest},
+        {"complement does not match", 2, corrupted(blocks[1], 2), "Bad block numbers 02 bd", nak},
+        {"complement missing", 2, cut(blocks[1], 2), "Bad block numbers 02 fff8", nak},
+        {"block number missing", 2, cut(blocks[1], 1), "Bad block numbers fff8 fff8", nak},
+        {"data bytes lost", 2, cut(blocks[1], 70), nullptr, nak},
+        {"check byte lost", 2, cut(blocks[1], 131), nullptr, nak},
+        {"block from the future", 2, blocks[2], "Bad block number waiting for number 2", nak},
+        {"noise before the start byte", 2, Bytes{0x55, 0xAA, 0x43, 0x7E}, nullptr, nak},
+        {"a single CAN", 2, Bytes{can}, nullptr, nak},
+        {"silence", 2, Bytes{}, nullptr, nak},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.written.clear();
+        messages.clear();
+        files = MemoryFiles{};
+        scriptWithFault(line, c.faulty, c.fault);
+
+        EXPECT_EQ(run(), ymodemCompleted);
+
+        EXPECT_EQ(files.files[threeBlocks.name].content, threeBlocks.data);
+        Bytes expected = cleanReplies({3});
+        // The request goes in after the ACK of the block before the faulty one.
+        expected.insert(expected.begin() + 2 + c.faulty, c.request);
+        EXPECT_EQ(line.written, expected);
+        if (c.message) {
+            EXPECT_TRUE(shown(c.message)) << c.message;
+        }
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& m) { return m.starts_with("Bad"); }),
+                  c.message ? 1 : 0);
+    }
+}
+
+TEST_F(YmodemEngineTest, TenConsecutiveErrorsEndTheTransferAndAGoodBlockStartsTheCountAgain) {
+    const std::vector<Bytes> blocks = dataBlocks(threeBlocks);
+    struct Case {
+        int badOnBlock2;
+        int badOnBlock3;
+        YmodemResult result;
+    };
+    for (const Case& c : {Case{9, 9, ymodemCompleted}, Case{10, 0, ymodemFailed}}) {
+        SCOPED_TRACE(testing::Message() << c.badOnBlock2 << " and " << c.badOnBlock3);
+        line = ScriptedLine(clock);
+        files = MemoryFiles{};
+        line.answer(ymodemHeader(threeBlocks.name, threeBlocks.fields));
+        line.answerSilence();
+        line.answer(blocks[0]);
+        for (int i = 0; i < c.badOnBlock2; ++i) {
+            line.answer(corrupted(blocks[1], 9));
+        }
+        line.answer(blocks[1]);
+        for (int i = 0; i < c.badOnBlock3; ++i) {
+            line.answer(corrupted(blocks[2], 9));
+        }
+        line.answer(blocks[2]);
+        line.answer({eot});
+        line.answerSilence();
+        line.answer(ymodemEndOfBatch());
+
+        EXPECT_EQ(run(), c.result);
+
+        if (c.result == ymodemFailed) {
+            EXPECT_EQ(messages.back(), "Bad CRC on block number 2");
+            EXPECT_EQ(line.writes.back(), cancelSequence);
+            EXPECT_EQ(std::count(line.written.begin(), line.written.end(), nak), 10);
+            EXPECT_EQ(files.files[threeBlocks.name].content.size(), 128u);
+            EXPECT_TRUE(files.files[threeBlocks.name].closed);
+        } else {
+            EXPECT_EQ(files.files[threeBlocks.name].content, threeBlocks.data);
+        }
+    }
+}
+
+TEST_F(YmodemEngineTest, TwoCansFromTheSenderEndTheTransfer) {
+    const std::vector<Bytes> blocks = dataBlocks(threeBlocks);
+    line.answer(ymodemHeader(threeBlocks.name, threeBlocks.fields));
+    line.answerSilence();
+    line.answer(blocks[0]);
+    line.answer(Bytes(8, can) + Bytes(8, bs));
+
+    EXPECT_EQ(run(), ymodemFailed);
+
+    EXPECT_EQ(line.written, (Bytes{crcRequest, ack, crcRequest, ack, nak}) + cancelSequence);
+    EXPECT_EQ(files.files[threeBlocks.name].content.size(), 128u);
+    EXPECT_EQ(line.discarded, 14u) << "what is left on the line is thrown away at the end";
+}
+
+TEST_F(YmodemEngineTest, FileErrorsEndTheTransferWithTheCancelSequence) {
+    struct Case {
+        const char* name;
+        std::string refusedName;
+        std::optional<size_t> writeFailsAfter;
+        std::vector<std::string> lastMessages;
+    };
+    const std::vector<Case> cases = {
+        {"file cannot be created",
+         "f.dat",
+         std::nullopt,
+         {"Opening file f.dat", "Failed to open file"}},
+        {"writing fails", "", 200, {"Read 128 byte block 1", "Read 128 byte block 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line = ScriptedLine(clock);
+        messages.clear();
+        files = MemoryFiles{};
+        files.refusedName = c.refusedName;
+        files.writeFailsAfter = c.writeFailsAfter;
+        scriptBatch(line, {threeBlocks});
+
+        EXPECT_EQ(run(), ymodemFailed);
+
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(messages.end() - 2, messages.end()), c.lastMessages);
+        EXPECT_EQ(line.writes.back(), cancelSequence);
+        if (!c.refusedName.empty()) {
+            EXPECT_EQ(line.written, (Bytes{crcRequest, ack}) + cancelSequence);
+        } else {
+            EXPECT_TRUE(files.files[threeBlocks.name].closed);
+        }
+    }
+}
+
+TEST_F(YmodemEngineTest, LineThatTakesNothingTimesOutShowingTheSecondsLeft) {
+    line.busyTries = 1000000;
+
+    EXPECT_EQ(run(), ymodemFailed);
+
+    std::vector<std::string> expected;
+    for (int left = 25; left >= 0; left -= 5) {
+        expected.push_back(std::to_string(left) + " sec left to WriteChar");
+    }
+    expected.push_back("Timeout error sending buffer");
+    for (int left = 55; left >= 0; left -= 5) {
+        expected.push_back(std::to_string(left) + " sec to complete WriteBuffer");
+    }
+    expected.push_back("Timeout error sending buffer");
+    EXPECT_EQ(messages, expected);
+    EXPECT_TRUE(line.written.empty());
+}
+
+TEST_F(YmodemEngineTest, LineErrorEndsTheSendAtOnce) {
+    line.failWith = -9;
+
+    EXPECT_EQ(run(), ymodemFailed);
+
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Error -9 sending buffer", "Error -9 sending buffer"}));
+}
+
+TEST_F(YmodemEngineTest, EscapeWhileTheLineIsBusyAborts) {
+    line.busyTries = 1000000;
+    onProgress = [&](const TransferProgress&) {
+        if (clock.current - TimeStamp(0, 740000) >= TimeStamp(500, 0)) {
+            keys.push(27);
+        }
+    };
+
+    EXPECT_EQ(run(), ymodemAborted);
+
+    EXPECT_EQ(messages.front(), "25 sec left to WriteChar");
+    EXPECT_TRUE(shown("Transfer aborted..."));
+    EXPECT_FALSE(shown("Timeout error sending buffer"));
+}

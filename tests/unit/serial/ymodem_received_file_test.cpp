@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/received_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test runs in a directory of its own, which is the current directory meanwhile.
+class ReceivedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quirno-received-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        previous = fs::current_path();
+        fs::current_path(directory);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(directory);
+    }
+
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void put(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    fs::path directory;
+    fs::path previous;
+};
+
+// Sets TZ for the life of the object.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) {
+            saved = old;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (saved.empty()) {
+            unsetenv("TZ");
+        } else {
+            setenv("TZ", saved.c_str(), 1);
+        }
+        tzset();
+    }
+
+private:
+    std::string saved;
+};
+
+time_t modificationTimeOf(const char* name) {
+    struct stat status {};
+    EXPECT_EQ(stat(name, &status), 0);
+    return status.st_mtime;
+}
+
+} // namespace
+
+TEST_F(ReceivedFileTest, CreatesReplacesAndWritesRawBytes) {
+    put("old.bin", std::string(5000, 'x'));
+    const std::string data("\r\n\0\x1a\xff tail", 10);
+    for (const char* name : {"new.bin", "old.bin"}) {
+        SCOPED_TRACE(name);
+        ReceivedFile file;
+        ASSERT_TRUE(file.create(name));
+        EXPECT_TRUE(file.write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+        file.close();
+        EXPECT_EQ(contents(name), data);
+    }
+}
+
+TEST_F(ReceivedFileTest, DateIsTheSendersCalendarTimeTakenAsLocalTime) {
+    const uint32_t sent = 1704164645; // 2024-01-02 03:04:05 as counted by the sender
+    const std::vector<std::pair<const char*, time_t>> zones = {
+        {"UTC0", 1704164645}, {"EST5", 1704164645 + 5 * 3600}, // 03:04:05 local is 08:04:05 UTC
+    };
+    for (const auto& [zone, expected] : zones) {
+        SCOPED_TRACE(zone);
+        TimeZone timeZone(zone);
+        ReceivedFile file;
+        ASSERT_TRUE(file.create("dated.txt"));
+        ASSERT_TRUE(file.setModificationTime(sent));
+        file.close();
+        EXPECT_EQ(modificationTimeOf("dated.txt"), expected);
+    }
+}
+
+TEST_F(ReceivedFileTest, RefusesNamesAndEntriesThatAreNotAPlainFileHere) {
+    fs::create_directory("sub");
+    put("target", "keep");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"", [] {}},
+        {".", [] {}},
+        {"..", [] {}},
+        {"sub/inner", [] {}},
+        {"ctrl\x01", [] {}},
+        {"tab\tname", [] {}},
+        {"del\x7f", [] {}},
+        {"sub", [] {}}, // a directory
+        {"link", [] { fs::create_symlink("target", "link"); }},
+        {"dangling", [] { fs::create_symlink("sub/made-by-link", "dangling"); }},
+        {"fifo", [] { ASSERT_EQ(mkfifo("fifo", 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("name \"") + c.name + "\"");
+        c.prepare();
+        ReceivedFile file;
+        EXPECT_FALSE(file.create(c.name));
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(contents("target"), "keep");
+    EXPECT_FALSE(fs::exists("sub/made-by-link"));
+    EXPECT_FALSE(fs::exists("sub/inner"));
+}
