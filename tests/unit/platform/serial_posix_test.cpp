@@ -1,0 +1,250 @@
+#include "platform/posix_serial.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <thread>
+
+#include "platform/serial_device_paths.h"
+#include "platform/termios2.h"
+#include "tests/unit/platform/serial_pty_pair.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// COM1 is mapped to the slave of a fresh pseudo-terminal.
+class PosixSerialTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ready());
+        ASSERT_TRUE(parsePortPathOption(("/COM1=" + pty.slavePath).c_str()));
+    }
+    void TearDown() override { clearPortPathOptions(); }
+
+    std::unique_ptr<SerialHandle> open(int32_t baud = 115200, char parity = 'N',
+                                       int16_t dataBits = 8, int16_t stopBits = 1) {
+        return service.open(0, baud, parity, dataBits, stopBits);
+    }
+
+    // Waits until count bytes are queued or the time is up; the bytes, in order.
+    std::string readAll(SerialHandle& handle, std::size_t count) {
+        std::string bytes;
+        auto end = std::chrono::steady_clock::now() + 10s;
+        char buffer[32000];
+        while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
+            service.readBlock(handle, buffer, sizeof buffer);
+            bytes.append(buffer, handle.count);
+            if (handle.count == 0) {
+                service.idle(handle, SerialWait::receivedData, 100);
+            }
+        }
+        return bytes;
+    }
+
+    PtyPair pty;
+    SerialService& service = posixSerialService();
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(PosixSerialTest, LineSettingsReachTheDevice) {
+    // A pty keeps speed, stop bits and stick parity but ignores data bits and PARENB.
+    struct Case {
+        int32_t baud;
+        char parity;
+        int16_t dataBits;
+        int16_t stopBits;
+        speed_t speed; // 0: a rate without a B constant
+        tcflag_t kept;
+    };
+    const Case cases[] = {
+        {9600, 'N', 8, 1, B9600, 0},
+        {115200, 'e', 7, 2, B115200, CSTOPB},
+        {1200, 'M', 7, 1, B1200, CMSPAR | PARODD},
+        {300, 's', 5, 2, B300, CMSPAR | CSTOPB},
+        {57600, 'O', 6, 1, B57600, PARODD},
+        {31250, 'N', 8, 1, 0, 0},
+        {1, 'N', 8, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        auto handle = open(c.baud, c.parity, c.dataBits, c.stopBits);
+        ASSERT_EQ(handle->status, serialSuccess);
+
+        termios line{}; // the master reports the slave's settings
+        ASSERT_EQ(tcgetattr(pty.master, &line), 0);
+        EXPECT_EQ(line.c_iflag, tcflag_t{INPCK | PARMRK});
+        EXPECT_EQ(line.c_oflag, 0u);
+        EXPECT_EQ(line.c_lflag, 0u);
+        EXPECT_EQ(line.c_cflag & (CLOCAL | CREAD), tcflag_t{CLOCAL | CREAD});
+        EXPECT_EQ(line.c_cflag & (CSTOPB | CMSPAR | PARODD | CRTSCTS), c.kept);
+        EXPECT_EQ(line.c_cc[VMIN], 1);
+        EXPECT_EQ(line.c_cc[VTIME], 0);
+        if (c.speed != 0) {
+            EXPECT_EQ(cfgetospeed(&line), c.speed);
+        } else {
+            EXPECT_EQ(readCustomBaud(pty.master), c.baud);
+        }
+        EXPECT_EQ(service.close(*handle), serialSuccess);
+    }
+}
+
+TEST_F(PosixSerialTest, SetLineParametersChangesAnOpenPort) {
+    auto handle = open(9600);
+    ASSERT_EQ(service.setLineParameters(*handle, 19200, 'N', 8, 2), serialSuccess);
+    termios line{};
+    tcgetattr(pty.master, &line);
+    EXPECT_EQ(cfgetospeed(&line), speed_t{B19200});
+    EXPECT_NE(line.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(service.setLineParameters(*handle, 230400, 'N', 8, 1), serialBadParameter);
+}
+
+TEST_F(PosixSerialTest, OpenFailsForRefusedValuesAndMissingDevices) {
+    struct Case {
+        const char* name;
+        const char* path;
+        int32_t baud;
+        char parity;
+        int16_t dataBits;
+        int16_t stopBits;
+        int16_t status;
+    };
+    const Case cases[] = {
+        {"baud 0", nullptr, 0, 'N', 8, 1, serialBadParameter},
+        {"baud 230400", nullptr, 230400, 'N', 8, 1, serialBadParameter},
+        {"parity X", nullptr, 9600, 'X', 7, 1, serialBadParameter},
+        {"data bits 4", nullptr, 9600, 'N', 4, 1, serialBadParameter},
+        {"stop bits 0", nullptr, 9600, 'N', 8, 0, serialBadParameter},
+        {"no such device", "/dev/ttyNoSuchPort9", 9600, 'N', 8, 1, serialNoDevice},
+        {"not a terminal", "/dev/null", 9600, 'N', 8, 1, serialNoDevice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path != nullptr) {
+            parsePortPathOption((std::string("/COM1=") + c.path).c_str());
+        }
+        auto handle = open(c.baud, c.parity, c.dataBits, c.stopBits);
+        EXPECT_EQ(handle->status, c.status);
+        char byte = 0;
+        EXPECT_EQ(service.readBlock(*handle, &byte, 1), serialNotOpen);
+        EXPECT_EQ(service.writeBlock(*handle, "x", 1), serialNotOpen);
+        EXPECT_EQ(service.close(*handle), serialNotOpen);
+    }
+    EXPECT_EQ(service.open(12, 9600, 'N', 8, 1)->status, serialNoDevice);
+}
+
+TEST_F(PosixSerialTest, CloseGivesBackTheSettingsFoundAtOpen) {
+    // Held open by the test so the slave keeps its settings between the opens.
+    int slave = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    auto handle = open(2400, 'E', 7, 2);
+    ASSERT_EQ(handle->status, serialSuccess);
+    service.close(*handle);
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    ::close(slave);
+}
+
+TEST_F(PosixSerialTest, EveryByteValueCrossesBothWays) {
+    auto handle = open();
+    ASSERT_EQ(handle->status, serialSuccess);
+    std::string all = testPattern(256 * 4);
+    all += "\xFF\xFF";
+
+    ASSERT_TRUE(pty.send(all));
+    EXPECT_EQ(readAll(*handle, all.size()), all);
+    EXPECT_EQ(service.lineStatus(*handle), 0) << "escaped FF is data, not an error";
+
+    ASSERT_EQ(service.writeBlock(*handle, all.data(), static_cast<uint16_t>(all.size())),
+              serialSuccess);
+    EXPECT_EQ(handle->count, all.size());
+    EXPECT_EQ(service.writeByte(*handle, 0x0A), serialSuccess);
+    EXPECT_EQ(pty.receive(all.size() + 1), all + "\n") << "no output translation";
+}
+
+TEST_F(PosixSerialTest, ASecondOpenOfAHeldPortFails) {
+    auto first = open();
+    ASSERT_EQ(first->status, serialSuccess);
+    EXPECT_EQ(open()->status, serialPortInUse) << "same process";
+
+    int ready[2];
+    int finish[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(finish), 0);
+    service.close(*first);
+    pid_t child = fork();
+    if (child == 0) {
+        auto held = open();
+        char status = held->status == serialSuccess ? 'y' : 'n';
+        (void)!::write(ready[1], &status, 1);
+        (void)!::read(finish[0], &status, 1);
+        _exit(0);
+    }
+    char status = 0;
+    ASSERT_EQ(::read(ready[0], &status, 1), 1);
+    ASSERT_EQ(status, 'y');
+    EXPECT_EQ(open()->status, serialPortInUse) << "held by another process";
+    (void)!::write(finish[1], "x", 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(open()->status, serialSuccess) << "free again once the other process is gone";
+    for (int fd : {ready[0], ready[1], finish[0], finish[1]}) {
+        ::close(fd);
+    }
+}
+
+TEST_F(PosixSerialTest, NotifyDescriptorIsReadableWhileBytesAreQueued) {
+    auto handle = open();
+    int fd = service.receiveNotifyDescriptor(*handle);
+    ASSERT_GE(fd, 0);
+    pollfd notify{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&notify, 1, 0), 0);
+
+    pty.send("abc");
+    EXPECT_EQ(poll(&notify, 1, 5000), 1);
+    EXPECT_EQ(readAll(*handle, 3), "abc");
+    EXPECT_EQ(poll(&notify, 1, 0), 0) << "drained: not readable";
+}
+
+TEST_F(PosixSerialTest, HangUpOfTheFarEndIsReportedWithoutSpinning) {
+    auto handle = open();
+    pty.send("before");
+    EXPECT_EQ(readAll(*handle, 6), "before");
+    pty.closeMaster();
+    for (int i = 0; i < 500 && !service.deviceLost(*handle); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(service.deviceLost(*handle));
+
+    double cpuBefore = cpuSeconds();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LT(cpuSeconds() - cpuBefore, 0.2) << "the reader thread must block, not spin";
+
+    char buffer[16];
+    EXPECT_EQ(service.readBlock(*handle, buffer, sizeof buffer), serialDeviceLost);
+    EXPECT_EQ(handle->count, 0);
+    EXPECT_LT(service.writeByte(*handle, 'x'), 0);
+    EXPECT_EQ(service.close(*handle), serialSuccess);
+}
+
+TEST_F(PosixSerialTest, BreakKeepsTheReceiverRunning) {
+    auto handle = open();
+    std::thread sender([this] { pty.send("during"); });
+    EXPECT_EQ(service.sendBreak(*handle, 100), serialSuccess);
+    sender.join();
+    EXPECT_EQ(readAll(*handle, 6), "during");
+}
+
+} // namespace
