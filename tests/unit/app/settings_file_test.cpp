@@ -1,0 +1,119 @@
+#include "app/settings_file.h"
+
+#include "app/startup.h"
+#include "tests/unit/app/temporary_folder.h"
+#include "tests/unit/app/terminal_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class SettingsFileTest : public TerminalTest {
+protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        settingsPath = folder.file("quirno.PTR").c_str();
+        screenDuringPause().clear();
+        installPause(notePause);
+    }
+
+    // What the screen's middle rows showed while the notice paused.
+    static std::vector<std::string>& screenDuringPause() {
+        static std::vector<std::string> rows;
+        return rows;
+    }
+    static void notePause(int32_t milliseconds) {
+        recordPause(milliseconds);
+        for (int y = 11; y <= 13; ++y) {
+            screenDuringPause().push_back(console().rowText(y).substr(27, 24));
+        }
+    }
+
+    void restart(std::initializer_list<const char*> options = {}) {
+        terminal.port.close();
+        std::vector<const char*> arguments = {"quirno"};
+        arguments.insert(arguments.end(), options);
+        console().setTextMode(text_modes::colour80x25);
+        applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(SettingsFileTest, TheFileHoldsPortScreenAndColourInTextModeFraming) {
+    terminal.port.open(1, 19200, 'E', 7, 2);
+    screenInfo = ScreenInfo{1, 1, 80, 24, 0x0A, 0x07, 3, 25, 80, 5, 6};
+    colourMode = 1;
+    saveSettings();
+    const std::string expected = "\x01\0"                   // COM2
+                                 "\x00\x4B\0\0"             // 19200
+                                 "E\x07\0\x02\0\x01\0"s     // E, 7, 2, open
+                                 "\x01\x01\x50\x18\x0D\x0A" // window, attribute 13 10 ...
+                                 "\x07\x03\x19\x50\x05\x06" // ... then 7, mode 3, 25, 80, cursor
+                                 "\x01\0"s;                 // colour
+    // The attribute 10 is stored as 13 10.
+    EXPECT_EQ(folder.read("quirno.PTR"), expected);
+}
+
+TEST_F(SettingsFileTest, Com11IsStoredAs27BytesAndReadsBack) {
+    terminal.port.open(10, 9600, 'N', 8, 1);
+    screenInfo = ScreenInfo{1, 1, 80, 25, 0x07, 0x07, 3, 25, 80, 1, 1};
+    saveSettings();
+    const std::string stored = folder.read("quirno.PTR");
+    ASSERT_EQ(stored.size(), 27u);
+    EXPECT_EQ(stored.substr(0, 3), "\r\n\0"s);
+    restart();
+    EXPECT_EQ(terminal.port.settings().port, 10);
+    EXPECT_EQ(terminal.port.settings().open, 1);
+}
+
+TEST_F(SettingsFileTest, TheNextStartRestoresPortModeAndColours) {
+    restart({"/50", "/M"});
+    terminal.port.close();
+    terminal.port.open(1, 19200, 'O', 8, 1);
+    saveSettings();
+    EXPECT_EQ(savedPortSettings.port, 1);
+    EXPECT_EQ(savedPortSettings.baud, 19200);
+
+    restart();
+    EXPECT_EQ(terminal.settingsLoaded, 1);
+    EXPECT_EQ(screenRows, 50);
+    EXPECT_EQ(colourMode, 0);
+    EXPECT_EQ(terminal.port.settings().port, 1);
+    EXPECT_EQ(terminal.port.settings().baud, 19200);
+    EXPECT_EQ(terminal.port.settings().parity, 'O');
+}
+
+TEST_F(SettingsFileTest, AFailedOpenIsSavedWithTheRequestedSettingsAndOpenFlag0) {
+    serial.removeDevice(5);
+    terminal.port.open(5, 4800, 'N', 8, 1);
+    saveSettings();
+    const std::string stored = folder.read("quirno.PTR");
+    ASSERT_EQ(stored.size(), 26u);
+    EXPECT_EQ(stored.substr(0, 13), "\x05\0\xC0\x12\0\0N\x08\0\x01\0\0\0"s);
+}
+
+TEST_F(SettingsFileTest, TheNoticeShowsForOneSecondAndTheScreenComesBack) {
+    console().putText("data on the screen");
+    const std::vector<Cell> before = console().frame().cells;
+    saveSettings();
+    EXPECT_EQ(pauses(), std::vector<int32_t>{1000});
+    ASSERT_EQ(screenDuringPause().size(), 3u);
+    EXPECT_EQ(screenDuringPause()[1], "\xBA Saving Configuration \xBA");
+    EXPECT_GE(display.forcedPresentCount, 1) << "the notice is shown while the program sleeps";
+    EXPECT_TRUE(console().frame().cells == before);
+    EXPECT_EQ(console().whereX(), 19);
+    EXPECT_EQ(console().whereY(), 1);
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsNotReported) {
+    settingsPath = folder.file("no-such-folder/quirno.PTR").c_str();
+    terminal.port.close();
+    terminal.port.open(2, 1200, 'N', 8, 1);
+    saveSettings();
+    EXPECT_EQ(screenDuringPause().at(1), "\xBA Saving Configuration \xBA");
+    EXPECT_EQ(savedPortSettings.port, 2) << "the saved defaults change all the same";
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no-such-folder")));
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+#include "app/startup.h"
+
+#include "app/settings_file.h"
+#include "platform/serial_device_paths.h"
+#include "tests/unit/app/temporary_folder.h"
+#include "tests/unit/app/terminal_fixture.h"
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(SettingsFileBeside, ReplacesAThreeCharacterExtensionOrAppendsOne) {
+    struct Case {
+        const char* executable;
+        const char* settings;
+    };
+    const Case cases[] = {
+        {"/opt/tools/QUIRNO.EXE", "/opt/tools/QUIRNO.PTR"},
+        {"/usr/local/bin/quirno", "/usr/local/bin/quirno.PTR"},
+        {"build/app/quirno", "build/app/quirno.PTR"},
+        {"/opt/v1.2/quirno", "/opt/v1.2/quirno.PTR"}, // a dot in the folder is no extension
+        {"quirno", "quirno.PTR"},
+        {"/opt/q.tar.bin", "/opt/q.tar.PTR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executable);
+        EXPECT_EQ(std::string(settingsFileBeside(c.executable).text()), c.settings);
+    }
+}
+
+class StartupTest : public TerminalTest {
+protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        terminal.port.close();
+        settingsPath = folder.file("quirno.PTR").c_str();
+    }
+    void TearDown() override {
+        clearPortPathOptions();
+        TerminalTest::TearDown();
+    }
+
+    void start(std::initializer_list<const char*> options) {
+        std::vector<const char*> arguments = {"quirno"};
+        arguments.insert(arguments.end(), options);
+        applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
+    }
+    void writeSettings(const SettingsRecord& record) {
+        const auto bytes = record.encode();
+        folder.write("quirno.PTR", std::string(bytes.begin(), bytes.end()));
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(StartupTest, InitialiseStateKeepsTheSettingsBesideAWritableExecutable) {
+    terminal.exitRequested = 1;
+    terminal.hexMode = 1;
+    terminal.typedLine = "abc";
+    terminal.commandHistory[3] = "old";
+    terminal.historyHead = 4;
+    terminal.settingsLoaded = 1;
+    clock.advance(500);
+    initialiseState(folder.file("quirno").c_str());
+    EXPECT_EQ(std::string(settingsPath.text()), folder.file("quirno.PTR"));
+    EXPECT_EQ(std::string(terminal.programDirectory.text()), folder.path() + "/");
+    EXPECT_EQ(terminal.exitRequested, 0);
+    EXPECT_EQ(terminal.hexMode, 0);
+    EXPECT_TRUE(terminal.typedLine == "");
+    EXPECT_TRUE(terminal.commandHistory[3] == "");
+    EXPECT_EQ(terminal.historyHead, 0);
+    EXPECT_EQ(terminal.settingsLoaded, 0);
+    EXPECT_TRUE(terminal.lastReceiveTime == clock.current);
+    EXPECT_EQ(startCursorShape, console().cursorShape());
+}
+
+TEST_F(StartupTest, InitialiseStateFallsBackToTheUserConfigurationFolder) {
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+    initialiseState("/nonexistent-quirno-folder/bin/quirno");
+    if (saved != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_EQ(std::string(settingsPath.text()), folder.file("config/quirno/quirno.PTR"));
+    EXPECT_EQ(std::string(terminal.programDirectory.text()), folder.file("config/quirno/"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("config/quirno")));
+}
+
+TEST_F(StartupTest, WithoutASettingsFileTheDefaultsApply) {
+    start({});
+    EXPECT_EQ(terminal.settingsLoaded, 0);
+    const PortSettings& port = terminal.port.settings();
+    EXPECT_EQ(port.port, 0);
+    EXPECT_EQ(port.baud, 9600);
+    EXPECT_EQ(port.parity, 'N');
+    EXPECT_EQ(port.dataBits, 8);
+    EXPECT_EQ(port.stopBits, 1);
+    EXPECT_EQ(port.open, 1);
+    EXPECT_TRUE(savedPortSettings == port);
+    EXPECT_EQ(screenRows, 25);
+    EXPECT_EQ(colourMode, 1);
+    EXPECT_EQ(colourScheme.asciiText, 10);
+    EXPECT_EQ(screenInfo.currentMode, 3);
+    EXPECT_EQ(portCount, 12);
+}
+
+TEST_F(StartupTest, TheCom5ProbeRunsFirstAndSetsThePortCount) {
+    serial.removeDevice(4);
+    const size_t before = serial.opens().size();
+    start({});
+    ASSERT_EQ(serial.opens().size(), before + 2);
+    EXPECT_EQ(serial.opens()[before].port, 4);
+    EXPECT_EQ(serial.opens()[before + 1].port, 0);
+    EXPECT_EQ(portCount, 4);
+    EXPECT_EQ(terminal.port.settings().port, 0) << "the next open closes the probe";
+}
+
+TEST_F(StartupTest, OptionsOverrideTheSettingsInCommandLineOrder) {
+    struct Case {
+        const char* name;
+        int storedMode; // 0: no settings file
+        std::vector<const char*> options;
+        bool colourDisplay;
+        int rows;
+        int colour;
+    };
+    const Case cases[] = {
+        {"nothing", 0, {}, true, 25, 1},
+        {"/50", 0, {"/50"}, true, 50, 1},
+        {"/43 is the same mode", 0, {"/43"}, true, 50, 1},
+        {"/50 then /25", 0, {"/50", "/25"}, true, 25, 1},
+        {"/25 then /M", 0, {"/25", "/M"}, true, 25, 0},
+        {"/M then /25", 0, {"/M", "/25"}, true, 25, 1},
+        {"lower case /m", 0, {"/m"}, true, 25, 0},
+        {"/M keeps a stored 50-row mode", 64, {"/M"}, true, 50, 0},
+        {"stored mode 7 with /25 on a colour screen", 7, {"/25"}, true, 25, 1},
+        {"stored mode 64 without options", 64, {}, true, 50, 1},
+        {"an unknown stored mode keeps 80x25", 19, {}, true, 25, 1},
+        {"a screen without colours is monochrome", 0, {"/25"}, false, 25, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        MemoryDisplay screen(c.colourDisplay);
+        console().attach(screen);
+        if (c.storedMode != 0) {
+            SettingsRecord record;
+            record.screen.currentMode = static_cast<uint8_t>(c.storedMode);
+            writeSettings(record);
+        }
+        std::vector<const char*> arguments = {"quirno"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
+        EXPECT_EQ(screenRows, c.rows);
+        EXPECT_EQ(colourMode, c.colour);
+        EXPECT_EQ(colourScheme.asciiText, c.colour != 0 ? 10 : 15);
+        EXPECT_EQ(colourScheme.statusBack, c.colour != 0 ? 3 : 15);
+        EXPECT_EQ(terminal.exitRequested, 0);
+        TearDown();
+    }
+}
+
+TEST_F(StartupTest, CommandOptionsQueueTheirTextAfterTheFirstSlash) {
+    start({"/$D5", "/$B", "x/$P a/b"});
+    EXPECT_EQ(std::string(terminal.commandText.text()), "$D5\r$B\r$P a/b\r");
+    EXPECT_EQ(terminal.scriptActive, 0);
+    EXPECT_EQ(terminal.exitRequested, 0);
+}
+
+TEST_F(StartupTest, ScriptArgumentsTakeTheDefaultExtensionOnlyWithoutADot) {
+    struct Case {
+        std::string argument;
+        std::string fileOnDisk;
+        std::string opened;
+    };
+    std::filesystem::create_directory(folder.file("v1.2"));
+    const Case cases[] = {
+        {folder.file("TEST"), "TEST.SCR", folder.file("TEST.SCR")},
+        {folder.file("TEST.TXT"), "TEST.TXT", folder.file("TEST.TXT")},
+        {folder.file("v1.2/TEST"), "v1.2/TEST", folder.file("v1.2/TEST")},
+        {folder.file("LOWER"), "lower.scr", folder.file("LOWER.SCR")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        SetUp();
+        folder.write(c.fileOnDisk, "line\n");
+        start({c.argument.c_str()});
+        EXPECT_EQ(terminal.scriptActive, 1);
+        EXPECT_EQ(std::string(terminal.scriptFileName.text()), c.opened);
+        EXPECT_TRUE(terminal.scriptInput.isOpen());
+        EXPECT_EQ(terminal.showUsageAtExit, 0);
+        EXPECT_EQ(terminal.exitRequested, 0);
+        TearDown();
+    }
+}
+
+TEST_F(StartupTest, AnArgumentThatNamesNoOpenableScriptEndsInTheUsageText) {
+    folder.write("ONE.SCR", "a\n");
+    folder.write("TWO.SCR", "b\n");
+    const std::string one = folder.file("ONE");
+    const std::string two = folder.file("TWO");
+    const std::string missing = folder.file("MISSING");
+    const std::vector<std::vector<const char*>> cases = {
+        {missing.c_str()}, {"/?"}, {one.c_str(), two.c_str()}, {""}};
+    for (const auto& options : cases) {
+        SCOPED_TRACE(options.size() == 2 ? "two scripts" : options[0]);
+        SetUp();
+        std::vector<const char*> arguments = {"quirno"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
+        EXPECT_EQ(terminal.showUsageAtExit, 1);
+        EXPECT_EQ(terminal.exitRequested, 1);
+        EXPECT_EQ(screenRows, 25) << "start-up still settles the screen";
+        TearDown();
+    }
+}
+
+TEST_F(StartupTest, APortPathOptionMapsThePortBeforeItIsOpened) {
+    start({"/com2=/tmp/quirno-sim-link", "/M"});
+    EXPECT_EQ(serialDevicePath(1), "/tmp/quirno-sim-link");
+    EXPECT_EQ(terminal.showUsageAtExit, 0) << "it is not a script name";
+    EXPECT_EQ(colourMode, 0) << "the options after it still apply";
+}
+
+TEST_F(StartupTest, TheSavedPortIsReopenedAndItsPendingInputDiscarded) {
+    SettingsRecord record;
+    record.port.port = 1;
+    record.port.baud = 19200;
+    record.port.parity = 'E';
+    record.port.dataBits = 7;
+    record.port.stopBits = 1;
+    record.port.open = 0;
+    writeSettings(record);
+    serial.receive(1, "noise from before");
+    start({});
+    EXPECT_EQ(terminal.settingsLoaded, 1);
+    const PortSettings& port = terminal.port.settings();
+    EXPECT_EQ(port.port, 1);
+    EXPECT_EQ(port.baud, 19200);
+    EXPECT_EQ(port.parity, 'E');
+    EXPECT_EQ(port.dataBits, 7);
+    EXPECT_EQ(port.open, 1);
+    EXPECT_EQ(serial.waiting(1), 0u);
+    EXPECT_TRUE(savedPortSettings == port);
+}
+
+TEST_F(StartupTest, ShortOrOddSettingsFilesStartWithTheDefaultsForWhatIsMissing) {
+    SettingsRecord com2;
+    com2.port.port = 1;
+    com2.port.baud = 2400;
+    com2.screen.currentMode = 64;
+    com2.colourMode = 0;
+    const auto full = com2.encode();
+    const std::string bytes(full.begin(), full.end());
+    struct Case {
+        const char* name;
+        std::string file;
+        int16_t port;
+        int32_t baud;
+        int rows;
+        int colour;
+        int16_t open;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, 9600, 25, 1, 1},
+        {"only the port record", bytes.substr(0, 13), 1, 2400, 25, 1, 1},
+        {"cut by a byte 26 after the baud rate", bytes.substr(0, 6) + "\x1A" + bytes.substr(7), 1,
+         2400, 25, 1, 1},
+        {"the whole record", bytes, 1, 2400, 50, 0, 1},
+        {"port index 99", "\x63\0"s + bytes.substr(2), 99, 2400, 50, 0, 0},
+        {"port index -1", "\xFF\xFF"s + bytes.substr(2), -1, 2400, 50, 0, 0},
+        {"garbage line settings",
+         "\x01\0\xFF\xFF\xFF\x7F"
+         "X\x63\0\x09\0"s,
+         1, 0x7FFFFFFF, 25, 1, 0},
+        {"longer than the record", bytes + "trailing", 1, 2400, 50, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        folder.write("quirno.PTR", c.file);
+        start({});
+        EXPECT_EQ(terminal.settingsLoaded, 1);
+        EXPECT_EQ(terminal.port.settings().port, c.port);
+        EXPECT_EQ(terminal.port.settings().baud, c.baud);
+        EXPECT_EQ(terminal.port.settings().open, c.open);
+        EXPECT_EQ(screenRows, c.rows);
+        EXPECT_EQ(colourMode, c.colour);
+        EXPECT_EQ(terminal.exitRequested, 0);
+        TearDown();
+    }
+}
+
+} // namespace
