@@ -1,0 +1,15 @@
+#pragma once
+
+// What the terminal can show, decided from its TERM name (and COLORTERM, which colour terminals
+// set) without a terminfo library: the few things the renderer needs.
+struct TerminalCapabilities {
+    enum class Colours { none, eight, sixteen };
+    enum class CursorStyle { none, decscusr, linuxConsole };
+
+    Colours colours = Colours::sixteen;
+    // ?1049: entered at start, left at exit so the shell's screen comes back.
+    bool alternateScreen = true;
+    CursorStyle cursorStyle = CursorStyle::decscusr;
+};
+
+TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm);
