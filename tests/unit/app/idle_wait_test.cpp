@@ -1,0 +1,99 @@
+#include "app/idle_wait.h"
+
+#include "app/main_loop.h"
+#include "tests/unit/app/terminal_fixture.h"
+
+namespace {
+
+class IdleWaitTest : public TerminalTest {
+protected:
+    // A pause running for the given hundredths from now.
+    void pauseFor(int32_t hundredths) {
+        terminal.pauseActive = 1;
+        terminal.pauseDeadline = clock.current + TimeStamp(hundredths, 0);
+    }
+};
+
+TEST_F(IdleWaitTest, APassThatCanHaveWorkNeverWaits) {
+    struct Case {
+        const char* name;
+        void (*arrange)(QueueKeyboard& queue, FakeTimeSource& time);
+    };
+    const Case cases[] = {
+        {"a key waiting", [](QueueKeyboard& queue, FakeTimeSource&) { queue.push('a'); }},
+        {"an annotation queued",
+         [](QueueKeyboard&, FakeTimeSource&) { terminal.annotationText = "note\r"; }},
+        {"a command-line line to take",
+         [](QueueKeyboard&, FakeTimeSource&) { terminal.commandText = "$B\r"; }},
+        {"a running script", [](QueueKeyboard&, FakeTimeSource&) { terminal.scriptActive = 1; }},
+        {"a pause that has ended",
+         [](QueueKeyboard&, FakeTimeSource& time) {
+             terminal.scriptActive = 1;
+             terminal.pauseActive = 1;
+             terminal.pauseDeadline = time.current;
+         }},
+        {"the awaited character came",
+         [](QueueKeyboard&, FakeTimeSource&) {
+             terminal.scriptActive = 1;
+             terminal.waitCharacter = '>';
+             terminal.lastReceivedChar = '>';
+         }},
+        {"a log flush due",
+         [](QueueKeyboard&, FakeTimeSource& time) {
+             terminal.loggingActive = 1;
+             terminal.logFill = 10;
+             terminal.lastReceiveTime = time.current + TimeStamp(-2, 0);
+         }},
+        {"the end requested", [](QueueKeyboard&, FakeTimeSource&) { terminal.exitRequested = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.arrange(keys, clock);
+        EXPECT_EQ(idleWaitMilliseconds(), 0);
+        TearDown();
+    }
+}
+
+TEST_F(IdleWaitTest, NothingToDoWaitsTheLongestSleep) {
+    EXPECT_EQ(idleWaitMilliseconds(), maxIdleWaitMilliseconds);
+    terminal.scriptActive = 1;
+    terminal.waitCharacter = '>';
+    terminal.lastReceivedChar = '<';
+    EXPECT_EQ(idleWaitMilliseconds(), maxIdleWaitMilliseconds) << "a wait ends only by a byte";
+    terminal.loggingActive = 1;
+    EXPECT_EQ(idleWaitMilliseconds(), maxIdleWaitMilliseconds) << "an empty log buffer";
+}
+
+TEST_F(IdleWaitTest, ASleepEndsAtTheNearestDeadline) {
+    terminal.scriptActive = 1;
+    pauseFor(7);
+    EXPECT_EQ(idleWaitMilliseconds(), 70);
+
+    terminal.loggingActive = 1;
+    terminal.logFill = 1;
+    terminal.lastReceiveTime = clock.current + TimeStamp(-1, 0);
+    EXPECT_EQ(idleWaitMilliseconds(), 10) << "the log's idle flush is nearer";
+
+    pauseFor(3000);
+    terminal.loggingActive = 0;
+    EXPECT_EQ(idleWaitMilliseconds(), maxIdleWaitMilliseconds) << "a long pause: capped";
+}
+
+TEST_F(IdleWaitTest, APauseAcrossMidnightCountsTheDay) {
+    clock.set(TimeStamp(1995, 6, 15, 23, 59, 59, 95));
+    terminal.commandText = "x\r";
+    pauseFor(10);
+    EXPECT_EQ(idleWaitMilliseconds(), 100);
+}
+
+TEST_F(IdleWaitTest, ThePassAfterTheDeadlineTakesTheScriptLine) {
+    terminal.commandText = "ID\r";
+    pauseFor(5);
+    runPass();
+    EXPECT_EQ(written(), "");
+    clock.advance(idleWaitMilliseconds() / 10);
+    EXPECT_EQ(idleWaitMilliseconds(), 0);
+}
+
+} // namespace
