@@ -1,0 +1,211 @@
+#include "app/data_log.h"
+
+#include "app/screen_model.h"
+#include "app/terminal_state.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "ui/line_editor.h"
+#include "ui/popup_window.h"
+#include "ui/status_bar.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* unableToOpen = "ERROR:  Unable to open file";
+// The longest message a message window shows on the 80-column screen.
+constexpr size_t longestMessage = 75;
+constexpr const char* ellipsis = "...";
+
+constexpr int startToneHz = 1200;
+constexpr int stopToneHz = 600;
+constexpr int toneMs = 100;
+
+void startLogging() {
+    terminal.loggingActive = 1;
+    speaker().tone(startToneHz, toneMs);
+}
+
+// Waits for one key; of an extended key, its scan code is taken too. The first code is returned.
+int readOneKey() {
+    const int key = keyboard().readKey();
+    if (key == key_codes::extended) {
+        keyboard().readKey();
+    }
+    return key;
+}
+
+// "ERROR:  Unable to open file NAME", with as much of the name's end as the window can show:
+// the end of a path names the file.
+String unableToOpenMessage(const char* name) {
+    String message(unableToOpen);
+    message += ' ';
+    const size_t room = longestMessage - static_cast<size_t>(message.length());
+    const size_t nameLength = std::strlen(name);
+    if (nameLength <= room) {
+        message += name;
+    } else {
+        message += ellipsis;
+        message += name + (nameLength - (room - std::strlen(ellipsis)));
+    }
+    return message;
+}
+
+void showOpenError(const String& message) {
+    PopupWindow window;
+    openMessageWindow(window, message.text());
+    window.drawFooter("Press a key to continue");
+    readOneKey();
+    window.close();
+}
+
+// The name prompt's answer, while logging is off. The messages open over the prompt.
+void startLoggingFromPrompt(const char* name) {
+    LogFile& file = terminal.logFile;
+    if (*name == '\0') {
+        if (file.open(defaultLogName, LogFile::Mode::append)) {
+            startLogging();
+        } else {
+            showOpenError(unableToOpen);
+        }
+        return;
+    }
+    if (LogFile::exists(name)) {
+        PopupWindow question;
+        openMessageWindow(question, "File exists, overwrite?  (Y/N)");
+        const int answer = readOneKey();
+        question.close();
+        if ((answer == 'Y' || answer == 'y') && file.open(name, LogFile::Mode::overwrite)) {
+            startLogging();
+        }
+        return;
+    }
+    if (file.open(name, LogFile::Mode::create)) {
+        startLogging();
+    } else {
+        showOpenError(unableToOpenMessage(name));
+    }
+}
+
+void stopLogging() {
+    flushLog();
+    terminal.logFile.close();
+    terminal.loggingActive = 0;
+}
+
+} // namespace
+
+void flushLog() {
+    if (terminal.logFill <= 0) {
+        return;
+    }
+    // Results are not examined: a log that cannot be written must not stop the terminal.
+    terminal.logFile.write(reinterpret_cast<const char*>(terminal.logBuffer),
+                           static_cast<size_t>(terminal.logFill));
+    terminal.logFill = 0;
+}
+
+void noteBatchArrival() {
+    terminal.lastReceiveTime = terminal.now();
+}
+
+void logSizeCheck() {
+    if (terminal.loggingActive == 0) {
+        terminal.logFill = 0;
+    } else if (terminal.logFill > logFlushThreshold) {
+        flushLog();
+    }
+}
+
+void logIdleFlush() {
+    if (terminal.loggingActive == 0) {
+        terminal.logFill = 0;
+        return;
+    }
+    const TimeStamp now = terminal.now();
+    // A clock set back past the last batch would otherwise hold the data until it caught up.
+    if (now < terminal.lastReceiveTime ||
+        now - terminal.lastReceiveTime >= TimeStamp(logQuietHundredths, 0)) {
+        flushLog();
+    }
+}
+
+int32_t msUntilLogFlush() {
+    if (terminal.loggingActive == 0 || terminal.logFill <= 0) {
+        return -1;
+    }
+    const TimeStamp now = terminal.now();
+    if (now < terminal.lastReceiveTime) {
+        return 0;
+    }
+    const TimeStamp quiet = now - terminal.lastReceiveTime;
+    if (quiet >= TimeStamp(logQuietHundredths, 0)) {
+        return 0;
+    }
+    return (logQuietHundredths - quiet.timeOfDay()) * 10;
+}
+
+void toggleLog() {
+    leaveDataScreen();
+    if (terminal.loggingActive != 0) {
+        flushLog();
+        terminal.loggingActive = 0;
+        drawLogField();
+        speaker().tone(stopToneHz, toneMs);
+        terminal.logFile.close();
+        returnToDataScreen();
+        return;
+    }
+
+    PopupWindow prompt;
+    prompt.left = 20;
+    prompt.right = 60;
+    prompt.top = static_cast<int16_t>(screenRows / 2 - 3);
+    prompt.bottom = static_cast<int16_t>(screenRows / 2);
+    prompt.open();
+    prompt.drawTitle("Enter Output File Name");
+    prompt.drawFooter("<ESC> to abort, <CR> for default");
+    LineBuffer name = "";
+    if (editLine(name, prompt) != 0) {
+        startLoggingFromPrompt(name);
+    }
+    prompt.close();
+    if (terminal.loggingActive != 0) {
+        drawLogField();
+    }
+    returnToDataScreen();
+}
+
+void openLog(const char* name, LogMode mode) {
+    if (name == nullptr) {
+        name = "";
+    }
+    leaveDataScreen();
+    if (terminal.loggingActive != 0) {
+        stopLogging();
+        drawLogField();
+    }
+    LogFile::Mode fileMode = LogFile::Mode::create;
+    if (LogFile::exists(name)) {
+        fileMode = mode == LogMode::append ? LogFile::Mode::append : LogFile::Mode::overwrite;
+    }
+    if (terminal.logFile.open(name, fileMode)) {
+        startLogging();
+        drawLogField();
+    } else {
+        showOpenError(unableToOpenMessage(name));
+    }
+    returnToDataScreen();
+}
+
+void writeAnnotationToLog(const char* text, size_t size) {
+    if (terminal.loggingActive != 0) {
+        terminal.logFile.write(text, size);
+    }
+}
+
+void closeLogAtExit() {
+    if (terminal.loggingActive != 0) {
+        stopLogging();
+    }
+}

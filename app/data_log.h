@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Data logging: the received stream, byte for byte, and the annotations, to a raw log file.
+// Received bytes gather in terminal.logBuffer (the main loop reads every batch in at
+// terminal.logFill) and go to the file in large pieces while data flows and as soon as the line
+// falls quiet; annotations go to the file at once.
+
+// The log file's name when the prompt is answered with an empty line.
+constexpr const char* defaultLogName = "QUIRNO.LOG";
+
+// While logging, the buffer is written out once it holds more than this.
+constexpr int32_t logFlushThreshold = 24000;
+// ... and once the line has been quiet this long (hundredths of a second).
+constexpr int32_t logQuietHundredths = 2;
+
+enum class LogMode { overwrite, append };
+
+// Writes what logBuffer holds to the log file and empties the buffer; nothing when it is empty.
+void flushLog();
+
+// Main-loop hooks. After a batch arrives, before it is drawn: lastReceiveTime = now.
+void noteBatchArrival();
+// After each batch is drawn: while logging, flushLog when the buffer holds more than
+// logFlushThreshold bytes; otherwise the buffer is emptied.
+void logSizeCheck();
+// In every idle pass: while logging, flushLog once the line has been quiet for logQuietHundredths
+// (or the clock has gone back past the last batch); otherwise the buffer is emptied.
+void logIdleFlush();
+// For an idle wait: milliseconds until logIdleFlush would write (0: it would now), or -1 when it
+// has nothing to write (not logging, or nothing buffered).
+int32_t msUntilLogFlush();
+
+// F3, and $L or $l without a name: stops logging when it runs, otherwise asks for a file name
+// and starts logging to it.
+void toggleLog();
+// $L (overwrite) and $l (append) with a name: closes a running log, then starts logging to the
+// named file without asking. A name that cannot be opened leaves logging off, after a message.
+void openLog(const char* name, LogMode mode);
+
+// An annotation: straight to the log file while logging, ahead of bytes still in the buffer.
+void writeAnnotationToLog(const char* text, size_t size);
+
+// Program end (Alt-X, $X, a signal): everything buffered is written, then the file is closed.
+void closeLogAtExit();
