@@ -5,10 +5,12 @@
 #include "app/terminal_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "ui/info_screens.h"
 #include "ui/status_bar.h"
 
 namespace {
 
+constexpr int f1 = key_codes::f1;
 constexpr int f4 = key_codes::f1 + 3;
 constexpr int f6 = key_codes::f1 + 5;
 constexpr int f8 = key_codes::f1 + 7;
@@ -45,6 +47,9 @@ void handleCharacterKey(int character) {
 
 void handleExtendedKey(int scanCode) {
     switch (scanCode) {
+    case f1:
+        showHelpScreen();
+        break;
     case f4:
         terminal.hexMode = terminal.hexMode != 0 ? 0 : 1;
         drawHexField();

@@ -8,6 +8,7 @@
 #include "platform/activity_wait.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/terminal_session.h"
 
 #include <algorithm>
 #include <array>
@@ -84,6 +85,11 @@ PassOutcome runPass() {
 
 void runMainLoop() {
     while (terminal.exitRequested == 0) {
+        // A termination signal ends the program as Alt-X does, between two passes.
+        if (terminationRequested()) {
+            terminal.exitRequested = 1;
+            break;
+        }
         const PassOutcome outcome = runPass();
         if (outcome.keyHandled || outcome.bytesReceived) {
             console().present();

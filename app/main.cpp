@@ -1,0 +1,54 @@
+// The program entry: chooses the real terminal, keyboard, serial ports and clock, then runs the
+// terminal.
+#include "app/program.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/posix_serial.h"
+#include "platform/program_location.h"
+#include "platform/terminal_capabilities.h"
+#include "platform/terminal_display.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_session.h"
+#include "serial/error_reporter.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void resetScreenForOutOfMemory() {
+    console().setTextMode(text_modes::colour80x25);
+    restoreTerminal();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    installSignalHandlers();
+    const TerminalCapabilities capabilities =
+        capabilitiesFor(std::getenv("TERM"), std::getenv("COLORTERM"));
+    TerminalSession session(STDIN_FILENO, STDOUT_FILENO, capabilities);
+    if (!session.active()) {
+        std::cerr << "quirno: " << session.error() << "\n";
+        return 1;
+    }
+    TerminalDisplay display(STDOUT_FILENO, capabilities);
+    TerminalKeyboard keys(STDIN_FILENO);
+    console().attach(display);
+    installKeyboard(keys);
+    installSerialService(posixSerialService());
+    outOfMemoryScreenReset = resetScreenForOutOfMemory;
+
+    std::string executable = runningExecutablePath();
+    if (executable.empty() && argc > 0) {
+        executable = argv[0];
+    }
+    ProgramEnvironment environment;
+    environment.executablePath = executable.c_str();
+    environment.releaseTerminal = restoreTerminal;
+    environment.out = &std::cout;
+    return runProgram(argc, argv, environment);
+}

@@ -1,0 +1,69 @@
+#include "app/program.h"
+
+#include "app/main_loop.h"
+#include "app/screen_model.h"
+#include "app/startup.h"
+#include "app/terminal_state.h"
+#include "platform/console.h"
+#include "ui/info_screens.h"
+#include "ui/status_bar.h"
+#include "ui/usage_text.h"
+
+#include <iostream>
+
+namespace {
+
+// CP437 0x10, the right-pointing triangle, as the terminal shows it.
+constexpr char closingMessage[] = "\u25BAQUIRNO terminated normally.\n";
+
+void start(const char* executablePath, int argumentCount, const char* const* arguments) {
+    initialiseState(executablePath);
+    applySettingsAndOptions(argumentCount, arguments);
+    if (terminal.exitRequested == 0) {
+        drawStatusBar();
+    }
+    // Also when the program is about to end: a first start shows it before the usage text.
+    if (terminal.settingsLoaded == 0) {
+        showAboutScreen();
+    }
+}
+
+void shutDown() {
+    TerminalState& state = terminal;
+    if (state.scriptInput.isOpen()) {
+        state.scriptInput.close();
+        state.scriptActive = 0;
+    }
+    state.port.close();
+    Console& screen = console();
+    screen.setTextMode(originalScreen.currentMode);
+    screen.textAttr(originalScreen.attribute);
+    setCursorShape(startCursorShape);
+}
+
+} // namespace
+
+int runProgram(int argumentCount, const char* const* arguments,
+               const ProgramEnvironment& environment) {
+    std::ostream& out = environment.out != nullptr ? *environment.out : std::cout;
+    start(environment.executablePath, argumentCount, arguments);
+    runMainLoop();
+    shutDown();
+
+    if (terminal.showUsageAtExit != 0) {
+        console().present(true);
+        if (environment.releaseTerminal != nullptr) {
+            environment.releaseTerminal();
+        }
+        printUsage(out);
+        return 1;
+    }
+    console().window(1, 1, Console::columns, console().screenRows());
+    console().clearWindow();
+    console().present(true);
+    if (environment.releaseTerminal != nullptr) {
+        environment.releaseTerminal();
+    }
+    out << closingMessage << std::flush;
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <iosfwd>
+
+// The program from its command line to its exit status: start-up, the main loop, shutdown.
+// The program entry chooses the backends first and passes what is specific to the machine.
+struct ProgramEnvironment {
+    // The executable's path, from which the settings file and program directory follow.
+    const char* executablePath = nullptr;
+    // Gives the real terminal back as it was found; run after the screen has been restored and
+    // before anything is written to out. May be empty.
+    void (*releaseTerminal)() = nullptr;
+    // Where the closing message and the usage text go.
+    std::ostream* out = nullptr;
+};
+
+// 0 after a normal end with the closing message, 1 after the usage text.
+int runProgram(int argumentCount, const char* const* arguments,
+               const ProgramEnvironment& environment);
