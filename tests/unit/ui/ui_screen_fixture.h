@@ -31,6 +31,10 @@ protected:
         resetScreenModel();
         resetTerminalState();
         installSerialService(serial);
+        // A refused open leaves its settings in the closed port; only closing an open port
+        // puts the defaults back.
+        terminal.port.open(0, 9600, 'N', 8, 1);
+        terminal.port.close();
         installKeyboard(keys);
         console().attach(display);
         useRows(25);

@@ -1,0 +1,202 @@
+#include "ui/setup_dialog.h"
+
+#include "app/screen_model.h"
+#include "app/terminal_state.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "ui/popup_window.h"
+#include "ui/status_bar.h"
+#include "util/string.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+enum Field : int { portField, baudField, parityField, dataBitsField, stopBitsField, fieldCount };
+
+constexpr int32_t baudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr int baudCount = static_cast<int>(std::size(baudRates));
+constexpr int unlistedBaudPosition = 3; // counts as 9600
+constexpr char parityLetters[] = "NEOMS";
+constexpr int parityCount = 5;
+// The name before the first letter's is the one of a letter not in the list.
+constexpr const char* parityNames[] = {"", "NONE", "EVEN", "ODD", "MARK", "SPACE"};
+
+// Every line of the field area and every value fills exactly its columns; a value out of its
+// range (a seven-digit rate from a settings file) is cut so the rows below keep their places.
+constexpr int areaWidth = 19;
+constexpr int valueWidth = 6;
+constexpr int valueColumn = 14;
+static_assert(valueColumn - 1 + valueWidth == areaWidth);
+
+constexpr int f5ScanCode = key_codes::f1 + 4;
+
+int baudPosition(int32_t baud) {
+    const int32_t* found = std::find(std::begin(baudRates), std::end(baudRates), baud);
+    return found == std::end(baudRates) ? unlistedBaudPosition
+                                        : static_cast<int>(found - std::begin(baudRates));
+}
+
+// -1 for a letter not in the list; NUL is not a letter.
+int parityPosition(char parity) {
+    if (parity == '\0') {
+        return -1;
+    }
+    const char letter[] = {parity, '\0'};
+    return String(parityLetters).indexOf(letter);
+}
+
+String portValue(int16_t port) {
+    return (String("     COM") + String(port + 1, 1, 10, ' ')).right(valueWidth);
+}
+
+void writeCut(const char* text, int width) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%-*.*s", width, width, text);
+    console().putText(shown);
+}
+
+void writeValue(const PortSettings& settings, int field) {
+    char text[32];
+    switch (field) {
+    case portField:
+        std::snprintf(text, sizeof text, "%s", portValue(settings.port).text());
+        break;
+    case baudField:
+        std::snprintf(text, sizeof text, "%6ld", static_cast<long>(settings.baud));
+        break;
+    case parityField:
+        std::snprintf(text, sizeof text, "%6s", parityNames[parityPosition(settings.parity) + 1]);
+        break;
+    case dataBitsField:
+        std::snprintf(text, sizeof text, "%6d", settings.dataBits);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "%6d", settings.stopBits);
+        break;
+    }
+    writeCut(text, valueWidth);
+}
+
+void drawFields(const PopupWindow& popup, const PortSettings& settings) {
+    static constexpr const char* labels[] = {"Port         ", "Baud Rate    ", "Parity       ",
+                                             "Data Bits    ", "Stop Bits    "};
+    Console& screen = console();
+    screen.window(popup.left + 2, popup.top + 1, popup.right - 2, popup.bottom - 2);
+    screen.textColor(colourScheme.popupText);
+    screen.textBackground(colourScheme.popupBack);
+    for (int field = portField; field < fieldCount; ++field) {
+        screen.putText(labels[field]);
+        writeValue(settings, field);
+    }
+}
+
+void stepValue(PortSettings& settings, int field) {
+    switch (field) {
+    case portField:
+        settings.port = static_cast<int16_t>((settings.port + 1) % portCount);
+        break;
+    case baudField:
+        settings.baud = baudRates[(baudPosition(settings.baud) + 1) % baudCount];
+        break;
+    case parityField:
+        settings.parity = parityLetters[(parityPosition(settings.parity) + 1) % parityCount];
+        break;
+    case dataBitsField:
+        settings.dataBits =
+            static_cast<int16_t>(settings.dataBits + 1 > 8 ? 7 : settings.dataBits + 1);
+        break;
+    default:
+        settings.stopBits =
+            static_cast<int16_t>(settings.stopBits + 1 > 2 ? 1 : settings.stopBits + 1);
+        break;
+    }
+}
+
+void drawHints() {
+    Console& screen = console();
+    screen.gotoXY(4, 10);
+    screen.textColor(colourScheme.keyText);
+    screen.putText(" <ESC> ");
+    screen.textColor(colourScheme.popupText);
+    screen.putText("to Accept ");
+    screen.gotoXY(2, 8);
+    screen.textColor(colourScheme.keyText);
+    screen.putText("  <SPACE> ");
+    screen.textColor(colourScheme.popupText);
+    screen.putText("to Change  ");
+    screen.gotoXY(3, 7);
+    drawRule(19);
+    screen.gotoXY(2, 9);
+    screen.textColor(colourScheme.keyText);
+    screen.putText("<HOME> ");
+    screen.textColor(colourScheme.popupText);
+    screen.putText("Saved Defaults");
+}
+
+bool sameLine(const PortSettings& a, const PortSettings& b) {
+    return a.port == b.port && a.baud == b.baud && a.parity == b.parity &&
+           a.dataBits == b.dataBits && a.stopBits == b.stopBits;
+}
+
+} // namespace
+
+void serialSetupDialog() {
+    PortSettings working = terminal.port.settings();
+    const PortSettings atOpening = working;
+    int selected = baudField;
+    leaveDataScreen();
+
+    PopupWindow popup;
+    popup.left = 29;
+    popup.right = 51;
+    popup.top = static_cast<int16_t>(screenRows / 2 - 5);
+    popup.bottom = static_cast<int16_t>(popup.top + 10);
+    popup.open();
+    popup.drawTitle("Serial Port Setup");
+    drawHints();
+
+    Console& screen = console();
+    Keyboard& keys = keyboard();
+    for (bool leaving = false; !leaving;) {
+        drawFields(popup, working);
+        screen.gotoXY(valueColumn, selected + 1);
+        screen.textColor(colourScheme.fieldText);
+        screen.textBackground(colourScheme.fieldBack);
+        writeValue(working, selected);
+        const int key = keys.readKey();
+        if (key == key_codes::enter || key == ' ') {
+            stepValue(working, selected);
+        }
+        if (key == key_codes::extended) {
+            switch (keys.readKey()) {
+            case f5ScanCode:
+                leaving = true;
+                break;
+            case key_codes::home:
+                working = savedPortSettings;
+                break;
+            case key_codes::up:
+                selected = (selected + fieldCount - 1) % fieldCount;
+                break;
+            case key_codes::down:
+                selected = (selected + 1) % fieldCount;
+                break;
+            default:
+                break;
+            }
+        } else if (key == key_codes::escape) {
+            leaving = true;
+        }
+    }
+
+    popup.close();
+    if (!sameLine(working, atOpening)) {
+        terminal.port.close();
+        terminal.port.open(working.port, working.baud, working.parity, working.dataBits,
+                           working.stopBits);
+    }
+    drawPortField(working);
+    returnToDataScreen();
+}
