@@ -1,13 +1,12 @@
 #include "app/idle_wait.h"
 
+#include "app/data_log.h"
 #include "app/terminal_state.h"
 #include "platform/keyboard.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr int32_t logQuietHundredths = 2;
 
 // Milliseconds from now until deadline; 0 when it has come.
 int32_t millisecondsUntil(const TimeStamp& now, const TimeStamp& deadline) {
@@ -44,9 +43,9 @@ int32_t idleWaitMilliseconds() {
     if (state.pauseActive != 0) {
         wait = std::min(wait, millisecondsUntil(now, state.pauseDeadline));
     }
-    if (state.loggingActive != 0 && state.logFill > 0) {
-        wait = std::min(
-            wait, millisecondsUntil(now, state.lastReceiveTime + TimeStamp(logQuietHundredths, 0)));
+    const int32_t logFlush = msUntilLogFlush();
+    if (logFlush >= 0) {
+        wait = std::min(wait, logFlush);
     }
     const int pendingKey = keyboard().msUntilPendingKey();
     if (pendingKey >= 0) {

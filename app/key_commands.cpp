@@ -1,17 +1,22 @@
 #include "app/key_commands.h"
 
+#include "app/command_history.h"
+#include "app/data_log.h"
 #include "app/screen_model.h"
 #include "app/settings_file.h"
 #include "app/terminal_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "ui/info_screens.h"
+#include "ui/setup_dialog.h"
 #include "ui/status_bar.h"
 
 namespace {
 
 constexpr int f1 = key_codes::f1;
+constexpr int f3 = key_codes::f1 + 2;
 constexpr int f4 = key_codes::f1 + 3;
+constexpr int f5 = key_codes::f1 + 4;
 constexpr int f6 = key_codes::f1 + 5;
 constexpr int f8 = key_codes::f1 + 7;
 constexpr int32_t breakMilliseconds = 700;
@@ -42,6 +47,7 @@ void handleCharacterKey(int character) {
         terminal.waitCharacter = 0;
         return;
     }
+    noteTypedKey(static_cast<uint8_t>(character));
     sendCharacter(character);
 }
 
@@ -50,15 +56,24 @@ void handleExtendedKey(int scanCode) {
     case f1:
         showHelpScreen();
         break;
+    case f3:
+        toggleLog();
+        break;
     case f4:
         terminal.hexMode = terminal.hexMode != 0 ? 0 : 1;
         drawHexField();
+        break;
+    case f5:
+        serialSetupDialog();
         break;
     case f6:
         saveSettings();
         break;
     case f8:
         clearDataScreen();
+        break;
+    case key_codes::up:
+        commandBuffer();
         break;
     case key_codes::end:
         terminal.port.sendBreak(breakMilliseconds);

@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/data_log.h"
 #include "app/idle_wait.h"
 #include "app/key_commands.h"
 #include "app/receive_display.h"
@@ -38,22 +39,18 @@ bool receiveBatch() {
     if (received == 0) {
         return false;
     }
-    state.lastReceiveTime = state.now();
+    noteBatchArrival();
     chooseBatchColours();
     const uint8_t* batch = state.logBuffer + state.logFill;
     drawReceivedBytes(batch, received, state.hexMode != 0);
     state.logFill += received;
     state.lastReceivedChar = batch[received - 1];
-    if (state.loggingActive == 0) {
-        state.logFill = 0;
-    }
+    logSizeCheck();
     return true;
 }
 
 void idleStep() {
-    if (terminal.loggingActive == 0) {
-        terminal.logFill = 0;
-    }
+    logIdleFlush();
 }
 
 void waitForWork() {

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/data_log.h"
 #include "app/main_loop.h"
 #include "app/screen_model.h"
 #include "app/startup.h"
@@ -30,6 +31,7 @@ void start(const char* executablePath, int argumentCount, const char* const* arg
 
 void shutDown() {
     TerminalState& state = terminal;
+    closeLogAtExit();
     if (state.scriptInput.isOpen()) {
         state.scriptInput.close();
         state.scriptActive = 0;

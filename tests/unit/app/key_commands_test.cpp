@@ -38,6 +38,19 @@ TEST_F(KeyCommandTest, CharacterKeysGoToTheLineAsTheyAre) {
     }
 }
 
+TEST_F(KeyCommandTest, TypedCharactersAreRememberedAsALineAtCr) {
+    keys.pushText("ABX\bC\r");
+    for (int i = 0; i < 6; ++i) {
+        runPass();
+    }
+    EXPECT_EQ(written(), "ABX\bC\r") << "every key reaches the instrument";
+    EXPECT_TRUE(terminal.commandHistory[0] == "ABC");
+    EXPECT_TRUE(terminal.typedLine == "");
+    keys.pushText("\r");
+    runPass();
+    EXPECT_TRUE(terminal.commandHistory[1] == "") << "CR alone stores nothing";
+}
+
 TEST_F(KeyCommandTest, KeysWithoutACommandSendNothingAndChangeNothing) {
     const int unbound[] = {key_codes::f1 + 6, key_codes::f1 + 8,   key_codes::f10,
                            key_codes::pageUp, key_codes::pageDown, key_codes::home,

@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 
 namespace {
@@ -121,7 +122,25 @@ TEST_F(ReceiveTest, WhileLoggingAReadNeverPassesTheBufferEnd) {
     terminal.logFill = TerminalState::logBufferSize - 10;
     receive(std::string(25, 'q'));
     EXPECT_EQ(serial.waiting(com1), 15u);
-    EXPECT_EQ(terminal.logFill, TerminalState::logBufferSize);
+    const char* tail =
+        reinterpret_cast<const char*>(terminal.logBuffer) + terminal.logBufferSize - 10;
+    EXPECT_EQ(std::string(tail, 10), std::string(10, 'q'));
+    EXPECT_EQ(textAt(1, 1, 11), std::string(10, 'q') + " ");
+}
+
+TEST_F(ReceiveTest, WhileLoggingABatchReachesTheFileOnceTheLineIsQuiet) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(terminal.logFile.open(folder.file("log").c_str(), LogFile::Mode::overwrite));
+    terminal.loggingActive = 1;
+    receive("first\r\n");
+    receive("second");
+    clock.advance(1);
+    runPass();
+    EXPECT_EQ(folder.read("log"), "") << "the line has not been quiet long enough";
+    clock.advance(1);
+    runPass();
+    EXPECT_EQ(folder.read("log"), "first\r\nsecond");
+    EXPECT_EQ(terminal.logFill, 0);
 }
 
 TEST_F(ReceiveTest, OneReadTakesAtMost32000Bytes) {
