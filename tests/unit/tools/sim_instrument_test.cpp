@@ -1,0 +1,124 @@
+#include "tools/quirno_sim_instrument.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string allOutput(SimInstrument& instrument, std::size_t chunk = 1000) {
+    std::string out;
+    while (instrument.hasOutput()) {
+        out += instrument.takeOutput(chunk);
+    }
+    return out;
+}
+
+std::string answer(const std::string& typed) {
+    SimInstrument instrument;
+    instrument.receive(typed);
+    return allOutput(instrument);
+}
+
+TEST(SimInstrument, AnswersEachCommandAfterItsEcho) {
+    const std::string reading = "[+-][0-9]\\.[0-9]{4}E[+-][0-9]{2} V\r\n";
+    struct Case {
+        const char* typed;
+        std::string pattern; // a regular expression for the whole output
+    };
+    const Case cases[] = {
+        {"ID\r", "ID\r\nQUIRNO-SIM simulated meter, serial 0001, firmware 1\\.0\r\n> "},
+        {"id \r", "id \r\nQUIRNO-SIM [^\r]*\r\n> "},
+        {"READ\r", "READ\r\n" + reading + "> "},
+        {"LOG 3\r", "LOG 3\r\n(" + reading + "){3}> "},
+        {"LOG 0\r", "LOG 0\r\n> "},
+        {"HELP\r", "HELP\r\n(ID|READ|LOG|DUMP|HELP)[^\r]*\r\n([A-Z][^\r]*\r\n){4}> "},
+        {"\r", "\r\n> "},
+        {"FOO\r", "FOO\r\nERROR: unknown command, HELP lists the commands\r\n> "},
+        {"ID 2\r", "ID 2\r\nERROR: unknown command[^\r]*\r\n> "},
+        {"LOG\r", "LOG\r\nERROR: LOG needs a count[^\r]*\r\n> "},
+        {"LOG -1\r", "LOG -1\r\nERROR: LOG needs a count[^\r]*\r\n> "},
+        {"DUMP x\r", "DUMP x\r\nERROR: DUMP needs a count[^\r]*\r\n> "},
+        {"DUMP 99999999999\r", "DUMP 99999999999\r\nERROR: DUMP needs[^\r]*\r\n> "},
+        {"ID", "ID"},
+        {"IX\bD\r", "IX\bD\r\nQUIRNO-SIM[^\r]*\r\n> "},
+        {"\x7F\x7FID\r\n", "\x7F\x7FID\r\nQUIRNO-SIM[^\r]*\r\n> "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string out = answer(c.typed);
+        EXPECT_TRUE(std::regex_match(out, std::regex(c.pattern))) << out;
+    }
+}
+
+TEST(SimInstrument, DumpCyclesThroughEveryByteValue) {
+    std::string out = answer("DUMP 600\r");
+    std::string expected = "DUMP 600\r\n";
+    for (int i = 0; i < 600; ++i) {
+        expected += static_cast<char>(i & 0xFF);
+    }
+    expected += "\r\n> ";
+    EXPECT_EQ(out, expected);
+}
+
+TEST(SimInstrument, LongAnswersComeOutInPiecesOfTheSizeAsked) {
+    SimInstrument instrument;
+    instrument.receive("LOG 1000\r");
+    std::size_t total = 0;
+    while (instrument.hasOutput()) {
+        std::string piece = instrument.takeOutput(7);
+        ASSERT_LE(piece.size(), 7u);
+        ASSERT_FALSE(piece.empty());
+        total += piece.size();
+    }
+    EXPECT_EQ(total, std::string("LOG 1000\r\n").size() +
+                         1000 * std::string("+1.2345E+00 V\r\n").size() + 2);
+}
+
+TEST(SimInstrument, OverlongLinesAreCutNotStored) {
+    SimInstrument instrument;
+    instrument.receive(std::string(100000, 'A'));
+    instrument.receive("\r");
+    std::string out = allOutput(instrument, 1 << 20);
+    const std::string error = "\r\nERROR: unknown command, HELP lists the commands\r\n> ";
+    EXPECT_EQ(out, std::string(100000, 'A') + error) << "echoed in full, answered once";
+}
+
+TEST(SimInstrument, FloodGoesAheadAndIsTheSameForTheSameSeed) {
+    SimInstrument first;
+    first.receive("ID\r");
+    first.startFlood(FloodSource(42), 5000);
+    std::string out = allOutput(first, 333);
+    ASSERT_EQ(out.size(), 5000 + answer("ID\r").size());
+    EXPECT_EQ(out.substr(5000), answer("ID\r"));
+
+    FloodSource again(42);
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        expected += again.next();
+    }
+    EXPECT_EQ(out.substr(0, 5000), expected);
+    EXPECT_NE(expected, std::string(5000, expected[0]));
+}
+
+TEST(SimInstrument, FloodFromFileRepeatsItsBytes) {
+    SimInstrument instrument;
+    instrument.startFlood(FloodSource("ab\xFF"s), 8);
+    EXPECT_EQ(allOutput(instrument), "ab\xFF"
+                                     "ab\xFF"
+                                     "ab"s);
+}
+
+TEST(SimInstrument, ResetForgetsEverythingPending) {
+    SimInstrument instrument;
+    instrument.receive("DUMP 100000\rRE");
+    instrument.startFlood(FloodSource(1), 1000);
+    instrument.reset();
+    EXPECT_FALSE(instrument.hasOutput());
+    instrument.receive("AD\r");
+    EXPECT_EQ(allOutput(instrument), "AD\r\nERROR: unknown command, HELP lists the commands\r\n> ");
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "tools/quirno_sim_link.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+// The instrument served on a real pseudo-terminal by a thread, as the quirno-sim program does.
+class SimLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(link.open(error)) << error;
+        ASSERT_EQ(pipe(stop), 0);
+    }
+    void TearDown() override {
+        if (server.joinable()) {
+            (void)!::write(stop[1], "x", 1);
+            server.join();
+        }
+        ::close(stop[0]);
+        ::close(stop[1]);
+    }
+
+    void serve(std::optional<SimFlood> flood = std::nullopt) {
+        server = std::thread([this, flood] { link.run(instrument, stop[0], flood); });
+    }
+
+    // A peer that opens the slave the way the terminal does, without touching its settings.
+    int openPeer() { return ::open(link.slaveName().c_str(), O_RDWR | O_NOCTTY); }
+
+    static std::string receive(int fd, std::size_t count) {
+        std::string bytes;
+        char buffer[65536];
+        while (bytes.size() < count) {
+            pollfd readable{fd, POLLIN, 0};
+            if (poll(&readable, 1, 5000) != 1) {
+                break;
+            }
+            ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+            if (got <= 0) {
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
+
+    SimLink link;
+    SimInstrument instrument;
+    std::thread server;
+    int stop[2] = {-1, -1};
+};
+
+const std::string idAnswer = "ID\r\nQUIRNO-SIM simulated meter, serial 0001, firmware 1.0\r\n> ";
+
+TEST_F(SimLinkTest, AnswersAPeerThatClosesAndComesBack) {
+    serve();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int peer = openPeer();
+        ASSERT_GE(peer, 0);
+        ASSERT_EQ(::write(peer, "ID\r", 3), 3);
+        EXPECT_EQ(receive(peer, idAnswer.size()), idAnswer);
+        ::close(peer);
+    }
+}
+
+TEST_F(SimLinkTest, SlaveIsRawFromTheStart) {
+    int peer = openPeer();
+    termios line{};
+    tcgetattr(peer, &line);
+    EXPECT_EQ(line.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    ::close(peer);
+}
+
+TEST_F(SimLinkTest, FloodsTheFirstPeerOnly) {
+    const int64_t floodBytes = 300000;
+    serve(SimFlood{FloodSource(7), floodBytes});
+    int peer = openPeer();
+    std::string flood = receive(peer, floodBytes);
+    FloodSource expected(7);
+    ASSERT_EQ(flood.size(), static_cast<std::size_t>(floodBytes));
+    for (std::size_t i = 0; i < flood.size(); ++i) {
+        ASSERT_EQ(flood[i], expected.next()) << "at byte " << i;
+    }
+    ::close(peer);
+
+    peer = openPeer();
+    ASSERT_EQ(::write(peer, "ID\r", 3), 3);
+    EXPECT_EQ(receive(peer, idAnswer.size()), idAnswer);
+    ::close(peer);
+}
+
+TEST_F(SimLinkTest, LinkPointsAtTheSlaveAndIsRemovedAtTheEnd) {
+    std::string path = ::testing::TempDir() + "quirno-sim-link-test";
+    unlink(path.c_str());
+    ASSERT_EQ(symlink("/nonexistent/stale", path.c_str()), 0);
+    {
+        SimLink own;
+        std::string error;
+        ASSERT_TRUE(own.open(error));
+        ASSERT_TRUE(own.makeLink(path, error)) << "a stale link is replaced";
+        char target[256] = {};
+        ASSERT_GT(readlink(path.c_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(target, own.slaveName());
+    }
+    struct stat gone {};
+    EXPECT_NE(lstat(path.c_str(), &gone), 0);
+
+    int file = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ::close(file);
+    std::string error;
+    EXPECT_FALSE(link.makeLink(path, error)) << "a real file is never replaced";
+    unlink(path.c_str());
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Pseudo-random bytes from a seed: the same seed always gives the same stream, so a test can
+// check a flood byte for byte.
+class FloodSource {
+public:
+    explicit FloodSource(uint32_t seed);
+    // Cycles through these bytes instead (a flood file); empty bytes fall back to the seed 1.
+    explicit FloodSource(std::string bytes);
+
+    char next();
+
+private:
+    uint32_t state = 1;
+    std::string pattern;
+    std::size_t position = 0;
+};
+
+// The simulated measuring instrument: echoes what it receives, and answers each command line
+// ended by CR with its response and a prompt "> ". Does no I/O: bytes go in with receive() and
+// come out with takeOutput(), so long answers are made only as fast as the line takes them.
+class SimInstrument {
+public:
+    static constexpr std::size_t maxLine = 256;
+    static constexpr int64_t maxCount = 1'000'000'000;
+
+    explicit SimInstrument(uint32_t seed = 1);
+
+    void receive(std::string_view bytes);
+    // Queues count flood bytes ahead of everything not yet sent.
+    void startFlood(FloodSource source, int64_t count);
+    // Forgets the half-typed line and everything not yet sent (the peer went away).
+    void reset();
+
+    bool hasOutput() const;
+    // At most maxBytes of what is due to be sent, in order.
+    std::string takeOutput(std::size_t maxBytes);
+
+private:
+    void execute(const std::string& line);
+    // "LOG" and "DUMP" take a decimal count of at least 0 and at most maxCount; -1 otherwise.
+    static int64_t countArgument(const std::string& text);
+    std::string reading();
+
+    std::string line;
+    std::string pending; // ready to send, after the flood and before the long answers
+    int64_t floodLeft = 0;
+    FloodSource flood{1};
+    int64_t logLinesLeft = 0;
+    int64_t dumpBytesLeft = 0;
+    uint8_t dumpNext = 0;
+    std::string afterLongAnswer; // sent once a LOG or DUMP is through
+    uint32_t readingState;
+};

@@ -1,0 +1,132 @@
+#include "tools/quirno_sim_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t writeChunk = 64 * 1024;
+// How often the absence of a peer is looked at again: a hung-up master polls readable at once,
+// so it cannot be waited on.
+constexpr int peerCheckMilliseconds = 50;
+
+} // namespace
+
+SimLink::~SimLink() {
+    if (!linkPath.empty()) {
+        char target[4096];
+        ssize_t length = readlink(linkPath.c_str(), target, sizeof target - 1);
+        if (length >= 0 && std::string(target, static_cast<std::size_t>(length)) == slave) {
+            unlink(linkPath.c_str());
+        }
+    }
+    if (master >= 0) {
+        ::close(master);
+    }
+}
+
+bool SimLink::open(std::string& error) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const char* name = nullptr;
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        (name = ptsname(master)) == nullptr) {
+        error = std::string("cannot make a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    slave = name;
+    // Raw from the start, so a peer that never sets the line up does not echo the instrument's
+    // output back into it. Opening and closing the slave once also puts the master in the
+    // hung-up state that tells "no peer" until one opens it.
+    int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open ") + name + ": " + std::strerror(errno);
+        return false;
+    }
+    termios line{};
+    tcgetattr(fd, &line);
+    cfmakeraw(&line);
+    tcsetattr(fd, TCSANOW, &line);
+    ::close(fd);
+    return true;
+}
+
+bool SimLink::makeLink(const std::string& path, std::string& error) {
+    struct stat existing {};
+    if (lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISLNK(existing.st_mode)) {
+            error = path + " exists and is not a symbolic link";
+            return false;
+        }
+        unlink(path.c_str());
+    }
+    if (symlink(slave.c_str(), path.c_str()) != 0) {
+        error = "cannot link " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    linkPath = path;
+    return true;
+}
+
+bool SimLink::peerAbsent() {
+    pollfd state{master, 0, 0};
+    return poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0;
+}
+
+void SimLink::waitForPeer(int stopFd) {
+    pollfd stop{stopFd, POLLIN, 0};
+    while (peerAbsent()) {
+        if (poll(&stop, 1, peerCheckMilliseconds) != 0) {
+            return;
+        }
+    }
+}
+
+void SimLink::run(SimInstrument& instrument, int stopFd, std::optional<SimFlood> flood) {
+    char buffer[4096];
+    std::string unsent;
+    for (;;) {
+        if (peerAbsent()) {
+            instrument.reset();
+            unsent.clear();
+            waitForPeer(stopFd);
+        }
+        if (flood && !peerAbsent()) {
+            instrument.startFlood(std::move(flood->source), flood->bytes);
+            flood.reset();
+        }
+        if (unsent.empty() && instrument.hasOutput()) {
+            unsent = instrument.takeOutput(writeChunk);
+        }
+        pollfd watched[2] = {
+            {master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
+            {stopFd, POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0 && errno != EINTR) {
+            return;
+        }
+        if (watched[1].revents != 0) {
+            return;
+        }
+        if ((watched[0].revents & POLLHUP) != 0) {
+            continue;
+        }
+        if ((watched[0].revents & POLLIN) != 0) {
+            ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0) {
+                instrument.receive(std::string_view(buffer, static_cast<std::size_t>(got)));
+            }
+        }
+        if ((watched[0].revents & POLLOUT) != 0 && !unsent.empty()) {
+            ssize_t done = ::write(master, unsent.data(), unsent.size());
+            if (done > 0) {
+                unsent.erase(0, static_cast<std::size_t>(done));
+            }
+        }
+    }
+}

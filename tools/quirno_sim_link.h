@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tools/quirno_sim_instrument.h"
+
+// What to send once the first peer has opened the terminal.
+struct SimFlood {
+    FloodSource source{1};
+    int64_t bytes = 0;
+};
+
+// The instrument's end of the line: a pseudo-terminal master. A peer opens its slave, may close
+// it and open it again; the master stays, so the slave's name stays valid for the whole run.
+class SimLink {
+public:
+    SimLink() = default;
+    ~SimLink();
+    SimLink(const SimLink&) = delete;
+    SimLink& operator=(const SimLink&) = delete;
+
+    bool open(std::string& error);
+    const std::string& slaveName() const { return slave; }
+    // PATH becomes a symbolic link to the slave; a stale link there is replaced, anything else
+    // is left alone and refused.
+    bool makeLink(const std::string& path, std::string& error);
+
+    // Serves the instrument until stopFd is readable.
+    void run(SimInstrument& instrument, int stopFd, std::optional<SimFlood> flood);
+
+private:
+    // No peer holds the slave open: the master then reports a hang-up.
+    bool peerAbsent();
+    void waitForPeer(int stopFd);
+
+    int master = -1;
+    std::string slave;
+    std::string linkPath;
+};
