@@ -1,0 +1,123 @@
+#include "app/script_engine.h"
+
+#include "app/screen_model.h"
+#include "app/terminal_state.h"
+#include "platform/keyboard.h"
+#include "ui/line_editor.h"
+#include "ui/popup_window.h"
+#include "ui/status_bar.h"
+
+#include <cstring>
+
+namespace {
+
+// The longest message a message window shows on the 80-column screen.
+constexpr int16_t longestMessage = 75;
+
+String withDefaultExtension(const String& name) {
+    return name.contains('.') ? name : name + ".SCR";
+}
+
+bool openScript(const String& name) {
+    return terminal.scriptInput.open(name.text(), /*caseInsensitiveFallback=*/true);
+}
+
+// Any key; both codes of an extended key.
+int readAnswerKey() {
+    const int key = keyboard().readKey();
+    if (key == key_codes::extended) {
+        keyboard().readKey();
+    }
+    return key;
+}
+
+void showUntilKey(const String& message) {
+    PopupWindow window;
+    openMessageWindow(window, message.text());
+    readAnswerKey();
+    window.close();
+}
+
+void stopScript() {
+    terminal.pacingInterval = 0;
+    terminal.scriptActive = 0;
+    terminal.pauseActive = 0;
+    terminal.sendSemicolons = 0;
+}
+
+void askToAbortScript() {
+    PopupWindow window;
+    openMessageWindow(window, "Abort Script File?  (Y/N)");
+    const int key = readAnswerKey();
+    window.close();
+    if (key == 'Y' || key == 'y') {
+        stopScript();
+        terminal.scriptInput.close();
+    }
+}
+
+void askForScriptName() {
+    PopupWindow prompt;
+    prompt.left = 20;
+    prompt.top = static_cast<int16_t>(screenRows / 2 - 3);
+    prompt.right = 60;
+    prompt.bottom = static_cast<int16_t>(screenRows / 2);
+    prompt.open();
+    prompt.drawTitle("Enter Script File Name");
+    prompt.drawFooter("<ESC> to abort");
+
+    LineBuffer name{};
+    std::strncpy(name, terminal.scriptFileName.text(), lineBufferSize - 1);
+    if (editLine(name, prompt) && name[0] != '\0') {
+        terminal.scriptActive = 1;
+        terminal.pauseActive = 0;
+        terminal.sendSemicolons = 0;
+        terminal.pacingInterval = 0;
+        terminal.scriptInput.close();
+        const String fileName = withDefaultExtension(name);
+        if (openScript(fileName)) {
+            terminal.scriptFileName = fileName;
+        } else {
+            showUntilKey("Script File does not exist");
+            terminal.scriptActive = 0;
+        }
+    }
+    prompt.close();
+}
+
+// The name is kept whole while the message fits the window; a longer one loses its start, so
+// that its end and "does not exist" stay readable.
+String missingScriptMessage(const String& name) {
+    const char* opening = "Script File: \"";
+    const char* closing = "\" does not exist";
+    const int16_t room =
+        static_cast<int16_t>(longestMessage - std::strlen(opening) - std::strlen(closing));
+    const String shown = name.length() <= room ? name : String("...") + name.right(room - 3);
+    return String(opening) + shown + closing;
+}
+
+} // namespace
+
+void promptScript() {
+    leaveDataScreen();
+    if (terminal.scriptActive) {
+        askToAbortScript();
+    } else {
+        askForScriptName();
+    }
+    drawScriptField();
+    returnToDataScreen();
+}
+
+void startScript(const String& name) {
+    leaveDataScreen();
+    terminal.scriptInput.close();
+    if (openScript(withDefaultExtension(name))) {
+        terminal.scriptActive = 1;
+    } else {
+        showUntilKey(missingScriptMessage(name));
+        stopScript();
+    }
+    drawScriptField();
+    returnToDataScreen();
+}
