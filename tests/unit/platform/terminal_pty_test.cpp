@@ -1,0 +1,185 @@
+#include "platform/console.h"
+#include "platform/terminal_display.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_session.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal: the program's side is the slave, the test plays the terminal on the master.
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+    }
+    void TearDown() override {
+        if (slave >= 0) {
+            close(slave);
+        }
+        if (master >= 0) {
+            close(master);
+        }
+    }
+
+    void type(const std::string& bytes) const {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Everything the program has written so far.
+    std::string output() const {
+        std::string bytes;
+        pollfd readable{master, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&readable, 1, 50) > 0) {
+            const ssize_t count = read(master, buffer, sizeof buffer);
+            if (count <= 0) {
+                break;
+            }
+            bytes.append(buffer, static_cast<size_t>(count));
+        }
+        return bytes;
+    }
+
+    int master = -1;
+    int slave = -1;
+};
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag;
+}
+
+TEST_F(PtyTest, SessionTakesRawModeAndGivesTheTerminalBackAsFound) {
+    termios original{};
+    ASSERT_EQ(tcgetattr(slave, &original), 0);
+    {
+        TerminalSession session(slave, slave, TerminalCapabilities{});
+        ASSERT_TRUE(session.active()) << session.error();
+        termios raw{};
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+        EXPECT_EQ(output(), "\x1b[?1049h");
+    }
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(sameModes(after, original));
+    EXPECT_EQ(output(), "\x1b[0m\x1b[0 q\x1b[?1049l\x1b[?25h");
+    restoreTerminal(); // nothing left to restore: no second leave sequence
+    EXPECT_EQ(output(), "");
+}
+
+TEST_F(PtyTest, LinuxConsoleSessionClearsInsteadOfLeavingAnAlternateScreen) {
+    {
+        TerminalSession session(slave, slave, capabilitiesFor("linux", nullptr));
+        ASSERT_TRUE(session.active());
+        EXPECT_EQ(output(), "");
+    }
+    EXPECT_EQ(output(), "\x1b[0m\x1b[?0c\x1b[H\x1b[2J\x1b[?25h");
+}
+
+TEST_F(PtyTest, SessionRefusesAnInputThatIsNoTerminal) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    TerminalSession session(pipeEnds[0], slave, TerminalCapabilities{});
+    EXPECT_FALSE(session.active());
+    EXPECT_EQ(session.error(), "standard input is not a terminal");
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+}
+
+TEST_F(PtyTest, KeyboardDecodesTypedBytesAndHoldsALoneEscape) {
+    TerminalSession session(slave, slave, TerminalCapabilities{});
+    TerminalKeyboard keys(slave);
+    EXPECT_EQ(keys.pollDescriptor(), slave);
+    EXPECT_FALSE(keys.keyWaiting());
+    type("a\x1b[21;3~\x7f");
+    EXPECT_EQ(keys.readKey(), 'a');
+    EXPECT_EQ(keys.readKey(), 0);
+    EXPECT_EQ(keys.readKey(), 0x71);
+    EXPECT_TRUE(keys.keyWaiting());
+    EXPECT_EQ(keys.readKey(), 8);
+
+    type("\x1b");
+    EXPECT_FALSE(keys.keyWaiting());
+    const int pending = keys.msUntilPendingKey();
+    EXPECT_GE(pending, 0);
+    EXPECT_LE(pending, KeyDecoder::escapeTimeoutMs);
+    EXPECT_EQ(keys.readKey(), 27); // given out by the timeout, not by more input
+    EXPECT_EQ(keys.msUntilPendingKey(), -1);
+}
+
+TEST_F(PtyTest, HungUpTerminalEndsTheProgramInsteadOfSpinning) {
+    close(master); // the terminal goes away under the program
+    master = -1;
+    // The termination flag is program-wide: this runs in a child of its own, which the alarm
+    // ends should the keyboard wait after all.
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            TerminalKeyboard keys(slave);
+            const bool waiting = keys.keyWaiting();
+            const int key = keys.readKey();
+            std::exit(waiting && key == 27 && terminationRequested() && keys.pollDescriptor() == -1
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PtyTest, TerminationSignalCutsAWaitForAKeyShort) {
+    EXPECT_EXIT(
+        {
+            installSignalHandlers();
+            TerminalKeyboard keys(slave);
+            ualarm(100000, 0);
+            std::signal(SIGALRM, [](int) { kill(getpid(), SIGTERM); });
+            const int key = keys.readKey();
+            std::exit(key == 27 && terminationRequested() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PtyTest, DisplaySendsOnlyWhatChangedAndRedrawsAfterAResize) {
+    TerminalDisplay display(slave, TerminalCapabilities{});
+    Console screen;
+    screen.attach(display);
+    screen.present(true);
+    const std::string first = output();
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+
+    screen.gotoXY(1, 1);
+    screen.putText("hi");
+    screen.present(true);
+    EXPECT_EQ(output(), "\x1b[1;1H\x1b[0;37;40mhi\x1b[1;3H");
+    screen.present(true);
+    EXPECT_EQ(output(), "");
+
+    winsize smaller{};
+    smaller.ws_col = 40;
+    smaller.ws_row = 10;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &smaller), 0);
+    installSignalHandlers();
+    kill(getpid(), SIGWINCH);
+    screen.present(true);
+    const std::string redraw = output();
+    EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(redraw.find("Terminal too small"), std::string::npos);
+}
+
+} // namespace
