@@ -1,0 +1,141 @@
+#include "app/program.h"
+
+#include "app/settings_file.h"
+#include "tests/unit/app/temporary_folder.h"
+#include "tests/unit/app/terminal_fixture.h"
+
+#include <sstream>
+
+namespace {
+
+// A queue keyboard that notes, for every key read, whether the about screen was showing.
+class AboutWatchingKeyboard : public QueueKeyboard {
+public:
+    int readKey() override {
+        bool showing = false;
+        for (int y = 1; y <= console().screenRows(); ++y) {
+            showing = showing || console().rowText(y).find("QUIRNO v") != std::string::npos;
+        }
+        aboutShownAtRead.push_back(showing);
+        statusBarAtRead.push_back(console().rowText(console().screenRows()).find("F1-?") !=
+                                  std::string::npos);
+        return QueueKeyboard::readKey();
+    }
+    std::vector<bool> aboutShownAtRead;
+    std::vector<bool> statusBarAtRead;
+};
+
+class ProgramTest : public TerminalTest {
+protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        terminal.port.close();
+        installKeyboard(watchingKeys);
+        released() = false;
+        outputAtRelease().clear();
+        current() = &out;
+    }
+
+    static bool& released() {
+        static bool value = false;
+        return value;
+    }
+    static std::string& outputAtRelease() {
+        static std::string text;
+        return text;
+    }
+    static std::ostringstream*& current() {
+        static std::ostringstream* stream = nullptr;
+        return stream;
+    }
+    static void release() {
+        released() = true;
+        outputAtRelease() = current()->str();
+    }
+
+    int run(std::vector<const char*> options) {
+        std::vector<const char*> arguments = {"quirno"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const std::string executable = folder.file("quirno");
+        ProgramEnvironment environment;
+        environment.executablePath = executable.c_str();
+        environment.releaseTerminal = release;
+        environment.out = &out;
+        return runProgram(static_cast<int>(arguments.size()), arguments.data(), environment);
+    }
+    void expectUsageEnd();
+    void writeSettings() {
+        SettingsRecord record;
+        const auto bytes = record.encode();
+        folder.write("quirno.PTR", std::string(bytes.begin(), bytes.end()));
+    }
+
+    TemporaryFolder folder;
+    AboutWatchingKeyboard watchingKeys;
+    std::ostringstream out;
+};
+
+TEST_F(ProgramTest, AFirstStartShowsTheAboutScreenAndAltXEndsNormally) {
+    watchingKeys.push(' ');
+    watchingKeys.pushExtended(key_codes::altX);
+    EXPECT_EQ(run({}), 0);
+    ASSERT_FALSE(watchingKeys.aboutShownAtRead.empty());
+    EXPECT_TRUE(watchingKeys.aboutShownAtRead[0]);
+    EXPECT_TRUE(watchingKeys.statusBarAtRead[0]);
+    EXPECT_EQ(written(), "") << "the key that closed the about screen is not sent";
+    EXPECT_EQ(out.str(), "\u25BAQUIRNO terminated normally.\n");
+    EXPECT_TRUE(released());
+    EXPECT_EQ(outputAtRelease(), "") << "the terminal is given back before the message";
+}
+
+TEST_F(ProgramTest, WithASettingsFileTheAboutScreenIsNotShown) {
+    writeSettings();
+    watchingKeys.pushExtended(key_codes::altX);
+    EXPECT_EQ(run({}), 0);
+    ASSERT_EQ(watchingKeys.aboutShownAtRead.size(), 2u);
+    EXPECT_FALSE(watchingKeys.aboutShownAtRead[0]);
+}
+
+// A missing script: no pass runs, the status bar is not drawn, the usage text follows the
+// terminal's release, status 1.
+void ProgramTest::expectUsageEnd() {
+    watchingKeys.pushText("xyz");
+    const std::string missing = folder.file("missing");
+    EXPECT_EQ(run({missing.c_str()}), 1);
+    EXPECT_EQ(written(), "") << "no pass ran";
+    EXPECT_EQ(out.str().rfind("QUIRNO Version 2.25\n", 0), 0u) << out.str();
+    EXPECT_EQ(out.str().find("terminated normally"), std::string::npos);
+    EXPECT_EQ(outputAtRelease(), "");
+}
+
+TEST_F(ProgramTest, AMissingScriptAtAFirstStartStillShowsTheAboutScreenFirst) {
+    expectUsageEnd();
+    ASSERT_EQ(watchingKeys.aboutShownAtRead.size(), 1u);
+    EXPECT_TRUE(watchingKeys.aboutShownAtRead[0]);
+    EXPECT_FALSE(watchingKeys.statusBarAtRead[0]) << "the status bar is not drawn";
+}
+
+TEST_F(ProgramTest, AMissingScriptWithSettingsWaitsForNoKey) {
+    writeSettings();
+    expectUsageEnd();
+    EXPECT_TRUE(watchingKeys.aboutShownAtRead.empty());
+}
+
+TEST_F(ProgramTest, ShutdownClosesTheScriptAndPortAndRestoresTheScreen) {
+    writeSettings();
+    folder.write("RUN.SCR", "$D 100\n");
+    console().setCursorShape(0x0507);
+    const std::string script = folder.file("RUN");
+    watchingKeys.pushExtended(key_codes::altX);
+    EXPECT_EQ(run({"/50", script.c_str()}), 0);
+    EXPECT_EQ(terminal.scriptActive, 0);
+    EXPECT_FALSE(terminal.scriptInput.isOpen());
+    EXPECT_EQ(terminal.port.settings().open, 0);
+    EXPECT_EQ(console().screenRows(), 25) << "the mode found at start";
+    EXPECT_EQ(console().cursorShape(), 0x0507);
+    for (int y = 1; y <= 25; ++y) {
+        EXPECT_EQ(console().rowText(y), blank(80)) << y;
+    }
+}
+
+} // namespace
