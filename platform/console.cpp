@@ -142,8 +142,14 @@ void Console::putText(const uint8_t* bytes, size_t count) {
 
 void Console::scrollWindowUp() {
     const size_t width = static_cast<size_t>(right_ - left_ + 1);
-    for (int row = top_; row < bottom_; ++row) {
-        std::memmove(&frame_.at(left_, row), &frame_.at(left_, row + 1), width * sizeof(Cell));
+    if (width == columns) {
+        // The data screen: its rows lie end to end.
+        std::memmove(&frame_.at(0, top_), &frame_.at(0, top_ + 1),
+                     static_cast<size_t>(bottom_ - top_) * columns * sizeof(Cell));
+    } else {
+        for (int row = top_; row < bottom_; ++row) {
+            std::memmove(&frame_.at(left_, row), &frame_.at(left_, row + 1), width * sizeof(Cell));
+        }
     }
     fillCells(bottom_, left_, right_);
 }
