@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""The terminal end to end: the built program in tmux against quirno-sim on a pseudo-terminal.
+
+    app_e2e_test.py --quirno PATH --sim PATH --case NAME
+
+Each case copies the program into a fresh folder, so its settings file starts out missing and
+is kept apart from every other test.
+
+Cases:
+  echo           typed characters reach the instrument; its echo and answer are drawn
+  hex            F4 shows the echo as hexadecimal digit pairs and the field " HEX "
+  clear          F8 empties the data screen and keeps the status bar
+  exit           Alt-X (and its Esc-x chord): the terminal comes back, the closing message, status 0
+  signal         SIGTERM, SIGHUP and SIGINT end the program as Alt-X does
+  settings       /50 and F6, then a restart without options: 50 rows, no about screen
+  missing        a script that does not exist: the about screen, then the usage text, status 1
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import TmuxSession  # noqa: E402
+
+CLOSING = "\u25baQUIRNO terminated normally."
+LEGEND = "F1-? F2-Script F3-Log"
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Instrument:
+    """quirno-sim with a link to its terminal in folder."""
+
+    def __init__(self, sim, folder):
+        self.link = os.path.join(folder, "instrument")
+        self.process = subprocess.Popen([sim, "--link", self.link], stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 5
+        while not os.path.islink(self.link):
+            if time.monotonic() > deadline:
+                raise Failure("quirno-sim did not make its link")
+            time.sleep(0.02)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=5)
+
+
+def start(tmux_args, program, instrument, *options, height=25):
+    # exec: the pane's process is the program itself, so signals reach it.
+    words = ["exec", program, "/COM1=" + instrument.link, *options]
+    return TmuxSession(" ".join(shlex.quote(word) for word in words), height=height, **tmux_args)
+
+
+def start_reporting(tmux_args, program, instrument, *options):
+    """Under a shell that stays and prints the exit status: a dead pane shows no cursor."""
+    words = [program, "/COM1=" + instrument.link, *options]
+    command = " ".join(shlex.quote(word) for word in words) + "; echo exit status $?; sleep 60"
+    return TmuxSession(command, **tmux_args)
+
+
+def past_about_screen(tmux):
+    tmux.wait_for_text("Press any key to continue")
+    tmux.send_text(" ")
+    tmux.wait_until(lambda: "Press any key" not in tmux.text(), what="the about screen to close")
+
+
+def case_echo(program, instrument, folder):
+    with start({"cwd": folder}, program, instrument) as tmux:
+        past_about_screen(tmux)
+        tmux.send_text("ID")
+        tmux.send_keys("Enter")
+        tmux.wait_for_text("QUIRNO-SIM simulated meter")
+        screen = tmux.capture()
+        expect(screen[0].startswith("ID"), "the echo is drawn at the top left: %r" % screen[0])
+        expect(screen[-1].startswith(" " + LEGEND[1:]) or LEGEND in screen[-1],
+               "the status bar stays: %r" % screen[-1])
+        expect("COM1:  9600,N,8,1" in screen[-1], "the port field: %r" % screen[-1])
+
+
+def case_hex(program, instrument, folder):
+    with start({"cwd": folder}, program, instrument) as tmux:
+        past_about_screen(tmux)
+        tmux.send_keys("F4")
+        tmux.wait_until(lambda: "F4- HEX " in tmux.capture()[-1], what="the HEX field")
+        tmux.send_text("A~")
+        tmux.wait_for_text("417E")
+        expect(tmux.capture()[0] == "417E", "digit pairs of the echo: %r" % tmux.capture()[0])
+
+
+def case_clear(program, instrument, folder):
+    with start({"cwd": folder}, program, instrument) as tmux:
+        past_about_screen(tmux)
+        tmux.send_text("READ")
+        tmux.send_keys("Enter")
+        tmux.wait_for_text(" V")
+        tmux.send_keys("F8")
+        tmux.wait_until(lambda: all(line == "" for line in tmux.capture()[:-1]),
+                        what="an empty data screen")
+        expect(LEGEND in tmux.capture()[-1], "the status bar stays")
+
+
+def case_exit(program, instrument, folder):
+    for chord in (b"\x1bx", "M-x"):
+        with start_reporting({"cwd": folder}, program, instrument) as tmux:
+            tmux.wait_for_text(LEGEND)
+            if "Press any key" in tmux.text():
+                past_about_screen(tmux)
+            if isinstance(chord, bytes):
+                tmux.send_bytes(chord)
+            else:
+                tmux.send_keys(chord)
+            tmux.wait_for_text("exit status 0", timeout=5)
+            screen = tmux.capture()
+            expect(screen[0] == CLOSING, "closing message on the restored screen: %r" % screen[:3])
+            expect(LEGEND not in tmux.text(), "the program's screen is gone")
+            expect(tmux.value("#{alternate_on}") == "0", "the alternate screen is left")
+            expect(tmux.value("#{cursor_flag}") == "1", "the cursor is shown again")
+
+
+def case_signal(program, instrument, folder):
+    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        with start({"cwd": folder}, program, instrument) as tmux:
+            tmux.wait_for_text(LEGEND)
+            pid = int(tmux.value("#{pane_pid}"))
+            os.kill(pid, signal_number)
+            tmux.wait_for_exit(timeout=5)
+            # tmux may mark the pane dead a moment before it has the status.
+            tmux.wait_until(lambda: tmux.exit_status() is not None, 2, "the exit status")
+            status = tmux.exit_status()
+            expect(status == 0, "exit status %r after signal %d" % (status, signal_number))
+            expect(CLOSING in tmux.text(history=True), "closing message after %d" % signal_number)
+            expect(tmux.value("#{alternate_on}") == "0", "the alternate screen is left")
+
+
+def case_settings(program, instrument, folder):
+    with start({"cwd": folder}, program, instrument, "/50", height=50) as tmux:
+        past_about_screen(tmux)
+        tmux.wait_until(lambda: LEGEND in tmux.capture()[49], what="the status bar on row 50")
+        tmux.send_keys("F6")
+        tmux.wait_for_text("Saving Configuration")
+        tmux.wait_until(lambda: "Saving Configuration" not in tmux.text(), what="the notice")
+        tmux.send_keys("M-x")
+        expect(tmux.wait_for_exit() == 0, "status 0")
+    settings = program[:-len(os.path.basename(program))] + "quirno.PTR"
+    with open(settings, "rb") as stored:
+        data = stored.read()
+    expect(len(data) == 26 and data[19] == 64, "26 bytes with mode 64: %r" % data)
+    with start({"cwd": folder}, program, instrument, height=50) as tmux:
+        tmux.wait_until(lambda: LEGEND in tmux.capture()[49], what="50 rows again")
+        time.sleep(0.3)
+        expect("Press any key" not in tmux.text(), "no about screen once settings exist")
+        tmux.send_keys("M-x")
+        expect(tmux.wait_for_exit() == 0, "status 0")
+
+
+def case_missing(program, instrument, folder):
+    with start_reporting({"cwd": folder}, program, instrument, "NOSUCH") as tmux:
+        past_about_screen(tmux)
+        tmux.wait_for_text("exit status 1", timeout=5)
+        screen = tmux.text(history=True)
+        expect(screen.startswith("QUIRNO Version 2.25\n"), "usage text:\n" + screen)
+        expect("USAGE:" in screen and "terminated normally" not in screen, "usage text only")
+
+
+CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quirno", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    args = parser.parse_args()
+    folder = tempfile.mkdtemp(prefix="quirno-app-e2e-")
+    instrument = None
+    try:
+        program = os.path.join(folder, "quirno")
+        shutil.copy2(args.quirno, program)
+        instrument = Instrument(args.sim, folder)
+        CASES[args.case](program, instrument, folder)
+    except Failure as failure:
+        print("FAIL %s: %s" % (args.case, failure))
+        return 1
+    finally:
+        if instrument is not None:
+            instrument.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("PASS %s" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
