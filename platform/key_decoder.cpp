@@ -30,7 +30,7 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t count, int64_t nowMs) {
     for (size_t i = 0; i < count; ++i) {
         feedByte(bytes[i]);
     }
-    if (state_ != State::ground) {
+    if (count > 0 && state_ != State::ground) {
         pendingSince_ = nowMs;
     }
 }

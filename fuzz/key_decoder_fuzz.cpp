@@ -1,0 +1,41 @@
+// The key decoder fed whatever a terminal (or a paste) may send, in pieces and at any pace.
+// It must never crash, hold bytes back once the time-out has passed, or give out a broken
+// extended key.
+
+#include "platform/key_decoder.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KeyDecoder decoder;
+    int64_t now = 0;
+    bool expectScanCode = false;
+    auto drain = [&] {
+        for (int code = decoder.takeKey(); code >= 0; code = decoder.takeKey()) {
+            if (code > 255 || (expectScanCode && code == 0)) {
+                std::abort();
+            }
+            expectScanCode = !expectScanCode && code == 0;
+        }
+    };
+    // Each piece: one byte of length and pace, then the bytes themselves.
+    size_t at = 0;
+    while (at < size) {
+        const uint8_t control = data[at++];
+        const size_t length = control & 0x0F;
+        const size_t count = length < size - at ? length : size - at;
+        decoder.feed(data + at, count, now);
+        at += count;
+        now += (control >> 4) * 5;
+        decoder.advanceTime(now);
+        drain();
+    }
+    now += KeyDecoder::escapeTimeoutMs;
+    decoder.advanceTime(now);
+    drain();
+    if (decoder.msUntilTimeout(now) != -1 || expectScanCode) {
+        std::abort();
+    }
+    return 0;
+}
