@@ -24,6 +24,7 @@
 class KeyDecoder {
 public:
     static constexpr int escapeTimeoutMs = 40;
+    static constexpr uint8_t escapeByte = 0x1B;
 
     void feed(const uint8_t* bytes, size_t count, int64_t nowMs);
     // Gives out a held-back Esc (or unfinished sequence) once its time is up.
