@@ -65,7 +65,8 @@ void PosixSerialPort::open(const std::string& path, int32_t baud, char parity, i
         fd = -1;
         return;
     }
-    int16_t code = applyLineSettings(fd, baud, parity, dataBits, stopBits);
+    markErrors = !isPseudoTerminal(fd);
+    int16_t code = applyLineSettings(fd, baud, parity, dataBits, stopBits, markErrors);
     queue = std::make_unique<SerialReceiveQueue>();
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (code == serialSuccess && (wakeFd < 0 || !queue->ready())) {
@@ -129,9 +130,11 @@ void PosixSerialPort::readerLoop() {
             break;
         }
         uint16_t lineBits = 0;
-        decoder.setParityChecked(parityChecked);
-        std::size_t decoded =
-            decoder.decode(buffer.get(), static_cast<std::size_t>(got), buffer.get(), lineBits);
+        auto decoded = static_cast<std::size_t>(got);
+        if (markErrors) {
+            decoder.setParityChecked(parityChecked);
+            decoded = decoder.decode(buffer.get(), decoded, buffer.get(), lineBits);
+        }
         if (!queue->push(buffer.get(), decoded, lineBits)) {
             return;
         }
@@ -140,7 +143,7 @@ void PosixSerialPort::readerLoop() {
 }
 
 int16_t PosixSerialPort::setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
-    int16_t code = applyLineSettings(fd, baud, parity, dataBits, stopBits);
+    int16_t code = applyLineSettings(fd, baud, parity, dataBits, stopBits, markErrors);
     if (code != serialSuccess) {
         return fail(code);
     }

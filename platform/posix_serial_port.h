@@ -52,6 +52,8 @@ private:
     int wakeFd = -1; // written to end the reader thread's poll
     termios original{};
     std::unique_ptr<SerialReceiveQueue> queue;
+    // Off on a pseudo-terminal (isPseudoTerminal); then nothing is marked and nothing decoded.
+    bool markErrors = true;
     ParmrkDecoder decoder;
     std::atomic<bool> parityChecked{false};
     std::thread reader;

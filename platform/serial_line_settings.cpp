@@ -1,5 +1,7 @@
 #include "platform/serial_line_settings.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
 #include <cctype>
@@ -80,13 +82,23 @@ bool speedTookEffect(int fd, const termios& actual, int32_t baud, const Standard
 
 } // namespace
 
-int16_t applyLineSettings(int fd, int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
+bool isPseudoTerminal(int fd) {
+    // The character-device majors of the slaves of /dev/ptmx.
+    constexpr unsigned firstPtyMajor = 136;
+    constexpr unsigned lastPtyMajor = 143;
+    struct stat device {};
+    return fstat(fd, &device) == 0 && S_ISCHR(device.st_mode) &&
+           major(device.st_rdev) >= firstPtyMajor && major(device.st_rdev) <= lastPtyMajor;
+}
+
+int16_t applyLineSettings(int fd, int32_t baud, char parity, int16_t dataBits, int16_t stopBits,
+                          bool markErrors) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) {
         return serialIoError;
     }
     // Every flag is set here: a real port keeps whatever its previous user left in it.
-    settings.c_iflag = INPCK | PARMRK;
+    settings.c_iflag = markErrors ? INPCK | PARMRK : 0;
     settings.c_oflag = 0;
     settings.c_lflag = 0;
     settings.c_cflag = CREAD | CLOCAL | HUPCL | characterSize(dataBits) | parityFlags(parity) |
