@@ -51,7 +51,6 @@ public:
 
     // The display that present() feeds. Until one is attached the console shows nothing.
     void attach(Display& display);
-    Display& display() const { return *display_; }
 
     // 3 = 80x25 colour, 64 = 80x50, 7 = 80x25 monochrome; any other mode is taken as 3.
     // A mode switch clears the screen, resets window, cursor, attribute and cursor shape.
@@ -74,7 +73,6 @@ public:
     void textBackground(int colour);
     void textAttr(int attribute);
     uint8_t attribute() const { return attribute_; }
-    uint8_t normalAttribute() const { return normalAttribute_; }
 
     // CR goes to the window's first column, LF one row down, BS one column left (not past the
     // first); every other byte is drawn as its code-page 437 glyph. Output wraps at the window's
