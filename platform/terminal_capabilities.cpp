@@ -25,7 +25,8 @@ TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
     using Caps = TerminalCapabilities;
     const std::string_view name = term ? term : "";
     Caps caps;
-    if (name.empty() || name == "dumb" || startsWith(name, "vt") || endsWith(name, "-m") ||
+    const bool dec = startsWith(name, "vt") && name.size() > 2 && name[2] >= '0' && name[2] <= '9';
+    if (name.empty() || name == "dumb" || dec || endsWith(name, "-m") ||
         name.find("mono") != std::string_view::npos) {
         caps.colours = Caps::Colours::none;
         caps.cursorStyle = Caps::CursorStyle::none;
