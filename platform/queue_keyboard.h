@@ -2,8 +2,8 @@
 
 #include "platform/keyboard.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 // A keyboard for tests: codes come out in the order they were pushed. readKey on an empty queue
