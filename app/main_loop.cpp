@@ -53,16 +53,27 @@ void idleStep() {
     logIdleFlush();
 }
 
+// How long the line must stay quiet before the screen is brought up to date at once. While data
+// flows the queue runs dry for moments between two reads; presenting in full each time would
+// cost more than the drawing.
+constexpr int32_t quietBeforeShowingMs = 15;
+
 void waitForWork() {
     const int32_t milliseconds = idleWaitMilliseconds();
     if (milliseconds == 0) {
         return;
     }
-    // Whatever the pass drew must be on the screen while the program sleeps.
-    console().present(true);
     const std::array<int, 2> sources = {keyboard().pollDescriptor(),
                                         terminal.port.receiveNotifyDescriptor()};
-    waitForActivity(sources, milliseconds);
+    const int32_t settle = std::min(milliseconds, quietBeforeShowingMs);
+    if (waitForActivity(sources, settle)) {
+        return;
+    }
+    // Whatever the passes drew must be on the screen while the program sleeps.
+    console().present(true);
+    if (milliseconds > settle) {
+        waitForActivity(sources, milliseconds - settle);
+    }
 }
 
 } // namespace

@@ -26,8 +26,28 @@ constexpr std::array<char, 512> hexPairs = makeHexPairs();
 uint8_t hexCells[2 * batchLimit];
 uint8_t asciiCells[batchLimit];
 
+// Digit pairs that would scroll out of the window before the batch ends are never seen. Starting
+// whole rows later leaves the screen exactly as drawing them all would: what remains still fills
+// more than the window, from the same column on. Returns the number of bytes to leave out.
+size_t hexBytesScrolledAway(size_t count) {
+    const ScreenInfo window = console().readScreenInfo();
+    const size_t width = window.winRight - window.winLeft + 1u;
+    const size_t height = window.winBottom - window.winTop + 1u;
+    const size_t enough = width * (height + 1);
+    // A whole number of rows that is also a whole number of digit pairs.
+    const size_t step = width % 2 == 0 ? width : 2 * width;
+    const size_t characters = 2 * count;
+    if (characters <= enough + step) {
+        return 0;
+    }
+    return (characters - enough) / step * step / 2;
+}
+
 void drawChunk(const uint8_t* bytes, size_t count, bool hex) {
     if (hex) {
+        const size_t hidden = hexBytesScrolledAway(count);
+        bytes += hidden;
+        count -= hidden;
         uint8_t* out = hexCells;
         for (size_t i = 0; i < count; ++i) {
             const char* pair = &hexPairs[2 * bytes[i]];
