@@ -1,10 +1,12 @@
 #include "app/idle_wait.h"
 
 #include "app/data_log.h"
+#include "app/script_engine.h"
 #include "app/terminal_state.h"
 #include "platform/keyboard.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -19,11 +21,6 @@ int32_t millisecondsUntil(const TimeStamp& now, const TimeStamp& deadline) {
     return static_cast<int32_t>(std::min<int64_t>(hundredths * 10, maxIdleWaitMilliseconds));
 }
 
-bool scriptLineCanBeTaken(const TerminalState& state) {
-    const bool hasLines = !(state.commandText == "") || state.scriptActive != 0;
-    return hasLines && state.pauseActive == 0 && state.waitCharacter == 0;
-}
-
 } // namespace
 
 int32_t idleWaitMilliseconds() {
@@ -31,17 +28,13 @@ int32_t idleWaitMilliseconds() {
     if (state.exitRequested != 0 || keyboard().keyWaiting() || !(state.annotationText == "")) {
         return 0;
     }
-    if (state.waitCharacter != 0 && state.waitCharacter == state.lastReceivedChar) {
-        return 0;
-    }
-    if (scriptLineCanBeTaken(state)) {
-        return 0;
-    }
-
     const TimeStamp now = state.now();
+    if (scriptCanProceed(now)) {
+        return 0;
+    }
     int32_t wait = maxIdleWaitMilliseconds;
-    if (state.pauseActive != 0) {
-        wait = std::min(wait, millisecondsUntil(now, state.pauseDeadline));
+    if (const std::optional<TimeStamp> pauseEnd = scriptPauseEnd()) {
+        wait = std::min(wait, millisecondsUntil(now, *pauseEnd));
     }
     const int32_t logFlush = msUntilLogFlush();
     if (logFlush >= 0) {

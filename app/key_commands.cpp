@@ -3,6 +3,7 @@
 #include "app/command_history.h"
 #include "app/data_log.h"
 #include "app/screen_model.h"
+#include "app/script_engine.h"
 #include "app/settings_file.h"
 #include "app/terminal_state.h"
 #include "platform/console.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int f1 = key_codes::f1;
+constexpr int f2 = key_codes::f1 + 1;
 constexpr int f3 = key_codes::f1 + 2;
 constexpr int f4 = key_codes::f1 + 3;
 constexpr int f5 = key_codes::f1 + 4;
@@ -28,6 +30,12 @@ void sendCharacter(int character) {
 void clearDataScreen() {
     console().window(1, 1, Console::columns, screenRows - 1);
     console().clearWindow();
+}
+
+// Alt-Fn runs ALT-Fn.SCR of the program's directory.
+void runAltFunctionScript(int scanCode) {
+    const int32_t number = scanCode - key_codes::altF1 + 1;
+    startScript(terminal.programDirectory + "ALT-F" + String(number, 0, 10, ' ') + ".SCR");
 }
 
 } // namespace
@@ -52,9 +60,16 @@ void handleCharacterKey(int character) {
 }
 
 void handleExtendedKey(int scanCode) {
+    if (scanCode >= key_codes::altF1 && scanCode <= key_codes::altF10) {
+        runAltFunctionScript(scanCode);
+        return;
+    }
     switch (scanCode) {
     case f1:
         showHelpScreen();
+        break;
+    case f2:
+        promptScript();
         break;
     case f3:
         toggleLog();

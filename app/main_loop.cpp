@@ -1,10 +1,12 @@
 #include "app/main_loop.h"
 
+#include "app/annotation.h"
 #include "app/data_log.h"
 #include "app/idle_wait.h"
 #include "app/key_commands.h"
 #include "app/receive_display.h"
 #include "app/screen_model.h"
+#include "app/script_engine.h"
 #include "app/terminal_state.h"
 #include "platform/activity_wait.h"
 #include "platform/console.h"
@@ -51,6 +53,7 @@ bool receiveBatch() {
 
 void idleStep() {
     logIdleFlush();
+    scriptStep();
 }
 
 // How long the line must stay quiet before the screen is brought up to date at once. While data
@@ -84,6 +87,7 @@ PassOutcome runPass() {
         handleKey();
         outcome.keyHandled = true;
     }
+    drawAnnotation();
     outcome.bytesReceived = receiveBatch();
     if (!outcome.bytesReceived) {
         idleStep();

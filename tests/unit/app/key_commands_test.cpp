@@ -1,6 +1,8 @@
 #include "app/key_commands.h"
 
 #include "app/main_loop.h"
+#include "app/script_engine.h"
+#include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 
 namespace {
@@ -100,6 +102,33 @@ TEST_F(KeyCommandTest, F8ClearsTheDataScreenButNotTheStatusBar) {
     serial.receive(com1, "new");
     runPass();
     EXPECT_EQ(textAt(1, 1, 3), "new") << "the cursor is at the top left";
+}
+
+TEST_F(KeyCommandTest, AltFunctionKeysRunTheirScriptFromTheProgramDirectory) {
+    TemporaryFolder folder;
+    folder.write("ALT-F3.SCR", "three\n");
+    folder.write("ALT-F10.SCR", "ten\n");
+    terminal.programDirectory = (folder.path() + "/").c_str();
+    keys.pushExtended(key_codes::altF1 + 2);
+    runPass();
+    EXPECT_EQ(terminal.scriptActive, 1);
+    EXPECT_EQ(written(), "three\r") << "the key's pass was idle and took the first line";
+    keys.pushExtended(key_codes::altF10);
+    runPass();
+    EXPECT_EQ(written(), "three\rten\r");
+}
+
+TEST_F(KeyCommandTest, EscLetsAWaitingScriptGoOnWithoutSendingEsc) {
+    TemporaryFolder folder;
+    folder.write("WAIT.SCR", "$W 62\nnext\n");
+    startScript(folder.file("WAIT.SCR").c_str());
+    runPass();
+    EXPECT_EQ(terminal.waitCharacter, 62);
+    runPass();
+    EXPECT_EQ(written(), "");
+    keys.push(27);
+    runPass();
+    EXPECT_EQ(written(), "next\r");
 }
 
 TEST_F(KeyCommandTest, EndSendsABreakOf700Milliseconds) {

@@ -159,6 +159,26 @@ TEST_F(ReceiveTest, AKeyAndItsEchoInOnePass) {
     EXPECT_EQ(textAt(1, 1, 1), "r");
 }
 
+TEST_F(ReceiveTest, APassDrawsTheQueuedAnnotationBeforeTheBatch) {
+    terminal.annotationText = "first\rsecond\r";
+    serial.receive(com1, "data");
+    runPass();
+    EXPECT_EQ(textAt(1, 1, 7), "{first}");
+    EXPECT_EQ(textAt(1, 2, 5), "data ");
+    EXPECT_TRUE(terminal.annotationText == "second\r") << "one annotation per pass";
+}
+
+TEST_F(ReceiveTest, ScriptLinesAreTakenOnlyInIdlePasses) {
+    terminal.commandText = "one\rtwo\r";
+    serial.receive(com1, "busy");
+    runPass();
+    EXPECT_EQ(written(), "") << "a pass with a batch takes no script line";
+    runPass();
+    EXPECT_EQ(written(), "one\r");
+    runPass();
+    EXPECT_EQ(written(), "one\rtwo\r");
+}
+
 TEST_F(ReceiveTest, OnlyOneKeyIsTakenPerPass) {
     keys.pushText("ab");
     runPass();

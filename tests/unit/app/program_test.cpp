@@ -4,6 +4,7 @@
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -12,6 +13,10 @@ namespace {
 class AboutWatchingKeyboard : public QueueKeyboard {
 public:
     int readKey() override {
+        ++reads;
+        if (beforeRead) {
+            beforeRead();
+        }
         bool showing = false;
         for (int y = 1; y <= console().screenRows(); ++y) {
             showing = showing || console().rowText(y).find("QUIRNO v") != std::string::npos;
@@ -23,6 +28,8 @@ public:
     }
     std::vector<bool> aboutShownAtRead;
     std::vector<bool> statusBarAtRead;
+    int reads = 0;
+    std::function<void()> beforeRead;
 };
 
 class ProgramTest : public TerminalTest {
@@ -136,6 +143,34 @@ TEST_F(ProgramTest, ShutdownClosesTheScriptAndPortAndRestoresTheScreen) {
     for (int y = 1; y <= 25; ++y) {
         EXPECT_EQ(console().rowText(y), blank(80)) << y;
     }
+}
+
+TEST_F(ProgramTest, CommandLineTextRunsAndCanEndTheProgram) {
+    writeSettings();
+    EXPECT_EQ(run({"/$$hello", "/$X"}), 0);
+    EXPECT_EQ(written(), "hello\r");
+    EXPECT_EQ(out.str(), "\u25BAQUIRNO terminated normally.\n");
+}
+
+TEST_F(ProgramTest, AltXWhileAScriptRunsWritesTheBufferedBytesAndClosesTheLog) {
+    writeSettings();
+    const std::string log = folder.file("run.log");
+    folder.write("RUN.SCR", "$l " + log + "\n$D 100\nnever\n");
+    const std::string script = folder.file("RUN");
+    // Pass 1: a key, then the script opens the log. Pass 2: Alt-X, and bytes arrive that the
+    // log buffer still holds when the loop ends.
+    watchingKeys.push('k');
+    watchingKeys.pushExtended(key_codes::altX);
+    watchingKeys.beforeRead = [this] {
+        if (watchingKeys.reads == 2) {
+            serial.receive(com1, "late data");
+        }
+    };
+    EXPECT_EQ(run({script.c_str()}), 0);
+    EXPECT_EQ(folder.read("run.log"), "late data");
+    EXPECT_EQ(terminal.loggingActive, 0);
+    EXPECT_FALSE(terminal.logFile.isOpen());
+    EXPECT_EQ(written(), "k");
 }
 
 } // namespace
