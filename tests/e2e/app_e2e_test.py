@@ -65,11 +65,12 @@ def start(tmux_args, program, instrument, *options, height=25):
     return TmuxSession(" ".join(shlex.quote(word) for word in words), height=height, **tmux_args)
 
 
-def start_reporting(tmux_args, program, instrument, *options):
-    """Under a shell that stays and prints the exit status: a dead pane shows no cursor."""
+def start_reporting(tmux_args, program, instrument, *options, height=25):
+    """Under a shell that stays and prints the exit status: a dead pane shows no cursor, and
+    tmux does not always learn the status of a pane's own process."""
     words = [program, "/COM1=" + instrument.link, *options]
     command = " ".join(shlex.quote(word) for word in words) + "; echo exit status $?; sleep 60"
-    return TmuxSession(command, **tmux_args)
+    return TmuxSession(command, height=height, **tmux_args)
 
 
 def past_about_screen(tmux):
@@ -131,40 +132,45 @@ def case_exit(program, instrument, folder):
             expect(tmux.value("#{cursor_flag}") == "1", "the cursor is shown again")
 
 
+def program_pid(tmux):
+    """The program's process: the child of the reporting shell."""
+    shell = tmux.value("#{pane_pid}")
+    children = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout
+    expect(children.split(), "the program runs under the pane's shell")
+    return int(children.split()[0])
+
+
 def case_signal(program, instrument, folder):
     for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        with start({"cwd": folder}, program, instrument) as tmux:
+        with start_reporting({"cwd": folder}, program, instrument) as tmux:
             tmux.wait_for_text(LEGEND)
-            pid = int(tmux.value("#{pane_pid}"))
-            os.kill(pid, signal_number)
-            tmux.wait_for_exit(timeout=5)
-            # tmux may mark the pane dead a moment before it has the status.
-            tmux.wait_until(lambda: tmux.exit_status() is not None, 2, "the exit status")
-            status = tmux.exit_status()
-            expect(status == 0, "exit status %r after signal %d" % (status, signal_number))
-            expect(CLOSING in tmux.text(history=True), "closing message after %d" % signal_number)
+            os.kill(program_pid(tmux), signal_number)
+            tmux.wait_for_text("exit status", timeout=5)
+            screen = tmux.text(history=True)
+            expect("exit status 0" in screen, "status after signal %d:\n%s" % (signal_number, screen))
+            expect(CLOSING in screen, "closing message after signal %d" % signal_number)
             expect(tmux.value("#{alternate_on}") == "0", "the alternate screen is left")
 
 
 def case_settings(program, instrument, folder):
-    with start({"cwd": folder}, program, instrument, "/50", height=50) as tmux:
+    with start_reporting({"cwd": folder}, program, instrument, "/50", height=50) as tmux:
         past_about_screen(tmux)
         tmux.wait_until(lambda: LEGEND in tmux.capture()[49], what="the status bar on row 50")
         tmux.send_keys("F6")
         tmux.wait_for_text("Saving Configuration")
         tmux.wait_until(lambda: "Saving Configuration" not in tmux.text(), what="the notice")
         tmux.send_keys("M-x")
-        expect(tmux.wait_for_exit() == 0, "status 0")
-    settings = program[:-len(os.path.basename(program))] + "quirno.PTR"
+        tmux.wait_for_text("exit status 0", timeout=5)
+    settings = os.path.join(os.path.dirname(program), "quirno.PTR")
     with open(settings, "rb") as stored:
         data = stored.read()
     expect(len(data) == 26 and data[19] == 64, "26 bytes with mode 64: %r" % data)
-    with start({"cwd": folder}, program, instrument, height=50) as tmux:
+    with start_reporting({"cwd": folder}, program, instrument, height=50) as tmux:
         tmux.wait_until(lambda: LEGEND in tmux.capture()[49], what="50 rows again")
         time.sleep(0.3)
         expect("Press any key" not in tmux.text(), "no about screen once settings exist")
         tmux.send_keys("M-x")
-        expect(tmux.wait_for_exit() == 0, "status 0")
+        tmux.wait_for_text("exit status 0", timeout=5)
 
 
 def case_missing(program, instrument, folder):
