@@ -137,7 +137,7 @@ TEST_F(ProgramTest, ShutdownClosesTheScriptAndPortAndRestoresTheScreen) {
     EXPECT_EQ(run({"/50", script.c_str()}), 0);
     EXPECT_EQ(terminal.scriptActive, 0);
     EXPECT_FALSE(terminal.scriptInput.isOpen());
-    EXPECT_EQ(terminal.port.settings().open, 0);
+    EXPECT_EQ(describe(terminal.port.settings()), "COM1 9600,N,8,1 closed");
     EXPECT_EQ(console().screenRows(), 25) << "the mode found at start";
     EXPECT_EQ(console().cursorShape(), 0x0507);
     for (int y = 1; y <= 25; ++y) {

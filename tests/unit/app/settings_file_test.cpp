@@ -63,8 +63,7 @@ TEST_F(SettingsFileTest, Com11IsStoredAs27BytesAndReadsBack) {
     ASSERT_EQ(stored.size(), 27u);
     EXPECT_EQ(stored.substr(0, 3), "\r\n\0"s);
     restart();
-    EXPECT_EQ(terminal.port.settings().port, 10);
-    EXPECT_EQ(terminal.port.settings().open, 1);
+    EXPECT_EQ(describe(terminal.port.settings()), "COM11 9600,N,8,1 open");
 }
 
 TEST_F(SettingsFileTest, TheNextStartRestoresPortModeAndColours) {
@@ -72,16 +71,13 @@ TEST_F(SettingsFileTest, TheNextStartRestoresPortModeAndColours) {
     terminal.port.close();
     terminal.port.open(1, 19200, 'O', 8, 1);
     saveSettings();
-    EXPECT_EQ(savedPortSettings.port, 1);
-    EXPECT_EQ(savedPortSettings.baud, 19200);
+    EXPECT_EQ(describe(savedPortSettings), "COM2 19200,O,8,1 open");
 
     restart();
     EXPECT_EQ(terminal.settingsLoaded, 1);
     EXPECT_EQ(screenRows, 50);
     EXPECT_EQ(colourMode, 0);
-    EXPECT_EQ(terminal.port.settings().port, 1);
-    EXPECT_EQ(terminal.port.settings().baud, 19200);
-    EXPECT_EQ(terminal.port.settings().parity, 'O');
+    EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,O,8,1 open");
 }
 
 TEST_F(SettingsFileTest, AFailedOpenIsSavedWithTheRequestedSettingsAndOpenFlag0) {
@@ -112,7 +108,8 @@ TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsNotReported) {
     terminal.port.open(2, 1200, 'N', 8, 1);
     saveSettings();
     EXPECT_EQ(screenDuringPause().at(1), "\xBA Saving Configuration \xBA");
-    EXPECT_EQ(savedPortSettings.port, 2) << "the saved defaults change all the same";
+    EXPECT_EQ(describe(savedPortSettings), "COM3 1200,N,8,1 open")
+        << "the saved defaults change all the same";
     EXPECT_FALSE(std::filesystem::exists(folder.file("no-such-folder")));
 }
 

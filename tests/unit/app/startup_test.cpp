@@ -95,14 +95,8 @@ TEST_F(StartupTest, InitialiseStateFallsBackToTheUserConfigurationFolder) {
 TEST_F(StartupTest, WithoutASettingsFileTheDefaultsApply) {
     start({});
     EXPECT_EQ(terminal.settingsLoaded, 0);
-    const PortSettings& port = terminal.port.settings();
-    EXPECT_EQ(port.port, 0);
-    EXPECT_EQ(port.baud, 9600);
-    EXPECT_EQ(port.parity, 'N');
-    EXPECT_EQ(port.dataBits, 8);
-    EXPECT_EQ(port.stopBits, 1);
-    EXPECT_EQ(port.open, 1);
-    EXPECT_TRUE(savedPortSettings == port);
+    EXPECT_EQ(describe(terminal.port.settings()), "COM1 9600,N,8,1 open");
+    EXPECT_EQ(describe(savedPortSettings), "COM1 9600,N,8,1 open");
     EXPECT_EQ(screenRows, 25);
     EXPECT_EQ(colourMode, 1);
     EXPECT_EQ(colourScheme.asciiText, 10);
@@ -118,7 +112,8 @@ TEST_F(StartupTest, TheCom5ProbeRunsFirstAndSetsThePortCount) {
     EXPECT_EQ(serial.opens()[before].port, 4);
     EXPECT_EQ(serial.opens()[before + 1].port, 0);
     EXPECT_EQ(portCount, 4);
-    EXPECT_EQ(terminal.port.settings().port, 0) << "the next open closes the probe";
+    EXPECT_EQ(describe(terminal.port.settings()), "COM1 9600,N,8,1 open")
+        << "the next open closes the probe";
 }
 
 TEST_F(StartupTest, OptionsOverrideTheSettingsInCommandLineOrder) {
@@ -240,14 +235,9 @@ TEST_F(StartupTest, TheSavedPortIsReopenedAndItsPendingInputDiscarded) {
     serial.receive(1, "noise from before");
     start({});
     EXPECT_EQ(terminal.settingsLoaded, 1);
-    const PortSettings& port = terminal.port.settings();
-    EXPECT_EQ(port.port, 1);
-    EXPECT_EQ(port.baud, 19200);
-    EXPECT_EQ(port.parity, 'E');
-    EXPECT_EQ(port.dataBits, 7);
-    EXPECT_EQ(port.open, 1);
+    EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 open");
     EXPECT_EQ(serial.waiting(1), 0u);
-    EXPECT_TRUE(savedPortSettings == port);
+    EXPECT_EQ(describe(savedPortSettings), "COM2 19200,E,7,1 open");
 }
 
 TEST_F(StartupTest, ShortOrOddSettingsFilesStartWithTheDefaultsForWhatIsMissing) {
@@ -287,9 +277,10 @@ TEST_F(StartupTest, ShortOrOddSettingsFilesStartWithTheDefaultsForWhatIsMissing)
         folder.write("quirno.PTR", c.file);
         start({});
         EXPECT_EQ(terminal.settingsLoaded, 1);
-        EXPECT_EQ(terminal.port.settings().port, c.port);
-        EXPECT_EQ(terminal.port.settings().baud, c.baud);
-        EXPECT_EQ(terminal.port.settings().open, c.open);
+        const PortSettings port = terminal.port.settings();
+        EXPECT_TRUE(port.port == c.port) << describe(port);
+        EXPECT_TRUE(port.baud == c.baud) << describe(port);
+        EXPECT_TRUE(port.open == c.open) << describe(port);
         EXPECT_EQ(screenRows, c.rows);
         EXPECT_EQ(colourMode, c.colour);
         EXPECT_EQ(terminal.exitRequested, 0);

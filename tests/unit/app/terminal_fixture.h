@@ -72,6 +72,18 @@ protected:
         return static_cast<uint8_t>((foreground & 0x8F) | ((background & 0x07) << 4));
     }
     static std::string blank(int count) { return std::string(static_cast<size_t>(count), ' '); }
+    // A port record as one text ("COM2 19200,E,7,1 open"), read field by field by value: the
+    // record is packed, so its fields cannot be bound to references.
+    static std::string describe(const PortSettings& settings) {
+        const int16_t port = settings.port;
+        const int32_t baud = settings.baud;
+        const int16_t dataBits = settings.dataBits;
+        const int16_t stopBits = settings.stopBits;
+        const int16_t open = settings.open;
+        return "COM" + std::to_string(port + 1) + " " + std::to_string(baud) + "," +
+               std::string(1, settings.parity) + "," + std::to_string(dataBits) + "," +
+               std::to_string(stopBits) + (open != 0 ? " open" : " closed");
+    }
 
     MemoryDisplay display;
     QueueKeyboard keys;
