@@ -64,6 +64,8 @@ constexpr int32_t quietBeforeShowingMs = 15;
 void waitForWork() {
     const int32_t milliseconds = idleWaitMilliseconds();
     if (milliseconds == 0) {
+        // Script lines and annotations drawn in idle passes show as any drawing does.
+        console().present();
         return;
     }
     const std::array<int, 2> sources = {keyboard().pollDescriptor(),
