@@ -43,6 +43,57 @@ size_t hexBytesScrolledAway(size_t count) {
     return (characters - enough) / step * step / 2;
 }
 
+// Line moves (LF, and a wrap at the right edge) that text makes from a start column, as the
+// console's character output makes them; onCr sees each CR's position and the moves before it.
+template <typename OnCr>
+size_t countLineMoves(const uint8_t* bytes, size_t count, int column, int width, OnCr onCr) {
+    size_t moves = 0;
+    for (size_t i = 0; i < count; ++i) {
+        switch (bytes[i]) {
+        case '\r':
+            onCr(i, moves);
+            column = 0;
+            break;
+        case '\n':
+            ++moves;
+            break;
+        case '\b':
+            if (column > 0) {
+                --column;
+            }
+            break;
+        default:
+            if (++column == width) {
+                column = 0;
+                ++moves;
+            }
+        }
+    }
+    return moves;
+}
+
+// The same for text, where the column is known only after a CR (the window's first): from the
+// last CR that still has twice the window's height of line moves after it, every row the batch
+// leaves on the screen is one that a scroll started afresh, whether or not what came before the
+// CR was drawn. Returns the number of bytes to leave out (0, or the position of that CR).
+size_t asciiBytesScrolledAway(const uint8_t* bytes, size_t count) {
+    const ScreenInfo window = console().readScreenInfo();
+    const int width = window.winRight - window.winLeft + 1;
+    const size_t needed = 2u * (window.winBottom - window.winTop + 1u);
+    const int column = window.cursorX - 1;
+    const size_t total = countLineMoves(bytes, count, column, width, [](size_t, size_t) {});
+    if (total < needed) {
+        return 0;
+    }
+    size_t start = 0;
+    countLineMoves(bytes, count, column, width, [&](size_t position, size_t movesBefore) {
+        if (total - movesBefore >= needed) {
+            start = position;
+        }
+    });
+    return start;
+}
+
 void drawChunk(const uint8_t* bytes, size_t count, bool hex) {
     if (hex) {
         const size_t hidden = hexBytesScrolledAway(count);
@@ -57,6 +108,9 @@ void drawChunk(const uint8_t* bytes, size_t count, bool hex) {
         console().putText(hexCells, 2 * count);
         return;
     }
+    const size_t hidden = asciiBytesScrolledAway(bytes, count);
+    bytes += hidden;
+    count -= hidden;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t byte = bytes[i];
         // A bell must not ring and a NUL must not vanish: both take a cell as a blank.
