@@ -1,0 +1,177 @@
+#include "ui/ymodem_window.h"
+
+#include "app/screen_model.h"
+#include "app/terminal_state.h"
+#include "platform/console.h"
+#include "platform/pause.h"
+#include "platform/speaker.h"
+#include "ui/popup_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The window, in screen columns; its rows follow the screen height.
+constexpr int16_t windowLeft = 10;
+constexpr int16_t windowRight = 70;
+
+// Everything below is in columns and rows of the window. The value fields, the bar and the
+// status line all lie in columns 3 to 59.
+constexpr int fieldColumn = 3;
+constexpr int fieldWidth = 57;
+constexpr int labelRow = 2;
+constexpr int rulerRow = 3;
+constexpr int barRow = 4;
+constexpr int statusRow = 5;
+
+constexpr char labelLine[] = "FILE:                 SIZE:             BYTES:           ";
+static_assert(sizeof labelLine - 1 == fieldWidth);
+constexpr char ruler[] = "0   10   20   30   40   50   60   70   80   90  100";
+
+// The FILE field runs from the blank at column 9 to the blank before "SIZE:" at 25.
+constexpr int nameColumn = 9;
+constexpr size_t nameWidth = 14;
+constexpr int lengthColumn = 31;
+constexpr int receivedColumn = 50;
+constexpr int largestNineDigits = 999999999;
+
+constexpr int barCells = 50;
+constexpr uint8_t filledCell = 219;
+constexpr uint8_t emptyCell = 177;
+constexpr int percentColumn = 54;
+
+// The status text with a blank on each side must stay within columns 3 to 59.
+constexpr size_t longestStatus = fieldWidth - 2;
+constexpr int statusLastColumn = fieldColumn + fieldWidth - 1;
+
+constexpr int toneHz = 1200;
+constexpr int toneMs = 100;
+constexpr int closingWaitMs = 2000;
+
+// At most longest characters of the text. CR, LF and BS would move the cursor off the field
+// (an LF on the last row even scrolls the window), and names and messages carry the sender's
+// bytes.
+std::string shownText(const char* text, size_t longest) {
+    std::string shown(text, std::min(std::strlen(text), longest));
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return c == '\r' || c == '\n' || c == '\b'; },
+        '?');
+    return shown;
+}
+
+void useFieldColours() {
+    console().textBackground(colourScheme.fieldBack);
+    console().textColor(colourScheme.fieldText);
+}
+
+// Nine columns and a blank. A count too large for nine digits is shown in units of 1024.
+void drawCount(int column, int32_t count) {
+    char text[16];
+    const int value = std::max<int32_t>(count, 0);
+    if (value > largestNineDigits) {
+        std::snprintf(text, sizeof text, "%8dK ", value / 1024);
+    } else {
+        std::snprintf(text, sizeof text, "%9d ", value);
+    }
+    console().gotoXY(column, labelRow);
+    console().putText(text);
+}
+
+void drawPercentage(int percentage) {
+    char text[16];
+    std::snprintf(text, sizeof text, " %3d%% ", percentage);
+    console().gotoXY(percentColumn, barRow);
+    console().putText(text);
+}
+
+void drawBar(int filled) {
+    Console& screen = console();
+    screen.gotoXY(fieldColumn, barRow);
+    for (int cell = 0; cell < barCells; ++cell) {
+        screen.putChar(cell < filled ? filledCell : emptyCell);
+    }
+}
+
+} // namespace
+
+void receiveYmodem() {
+    leaveDataScreen();
+    PopupWindow popup;
+    popup.left = windowLeft;
+    popup.right = windowRight;
+    popup.top = static_cast<int16_t>(screenRows / 2 - 3);
+    popup.bottom = static_cast<int16_t>(screenRows / 2 + 3);
+    popup.open();
+    popup.drawTitle("YMODEM Receive");
+    popup.drawFooter("<ESC> to abort");
+    console().gotoXY(fieldColumn, rulerRow);
+    console().putText(ruler);
+
+    terminal.port.receiveYmodem(showTransferStatus, showTransferProgress);
+
+    console().textBackground(colourScheme.popupBack);
+    console().textColor(colourScheme.popupText);
+    popup.drawFooter("  END Receive  ");
+    console().present(true);
+    speaker().tone(toneHz, toneMs);
+    // The speaker may return before its tone has ended.
+    pauseMilliseconds(toneMs);
+    pauseMilliseconds(closingWaitMs);
+    popup.close();
+    returnToDataScreen();
+}
+
+// Both callbacks present the screen forced: a block can take seconds to arrive on a slow line,
+// with no callback in between, and a frame put off until then would stay behind that long. The
+// display sends only the cells that changed.
+
+void showTransferStatus(const char* text) {
+    const std::string shown = shownText(text, longestStatus);
+    const int length = static_cast<int>(shown.size());
+    Console& screen = console();
+    screen.gotoXY(fieldColumn, statusRow);
+    useFieldColours();
+    screen.putText(std::string(fieldWidth, ' ').c_str());
+    // Centred as (59 - L) / 2 for every text of up to 53 characters; a longer one starts at the
+    // field's first column, so that it ends at column 59 at the latest.
+    screen.gotoXY(std::max(fieldColumn, (statusLastColumn - length) / 2), statusRow);
+    screen.putChar(' ');
+    screen.putText(shown.c_str());
+    screen.putChar(' ');
+    screen.present(true);
+}
+
+void showTransferProgress(const TransferProgress& progress) {
+    Console& screen = console();
+    screen.gotoXY(fieldColumn, labelRow);
+    screen.textBackground(colourScheme.popupBack);
+    screen.textColor(colourScheme.popupText);
+    screen.putText(labelLine);
+    useFieldColours();
+    if (progress.fileName == nullptr) {
+        drawBar(0);
+        drawPercentage(0);
+        screen.present(true);
+        return;
+    }
+
+    screen.gotoXY(nameColumn, labelRow);
+    screen.putChar(' ');
+    screen.putText(shownText(progress.fileName, nameWidth).c_str());
+    screen.putChar(' ');
+    drawCount(lengthColumn, progress.fileLength);
+    drawCount(receivedColumn, progress.bytesReceived);
+
+    // Without an announced length there is nothing to measure against: 0 % and an empty bar.
+    // The clamp keeps a count beyond the length inside the fields (the whole file gives 100.5).
+    double p = 0.0;
+    if (progress.fileLength > 0) {
+        p = std::clamp(progress.bytesReceived * 100.0 / progress.fileLength + 0.5, 0.0, 100.5);
+    }
+    drawPercentage(static_cast<int>(p));
+    drawBar(static_cast<int>(p / 2.0));
+    screen.present(true);
+}
