@@ -11,6 +11,7 @@
 #include "ui/info_screens.h"
 #include "ui/setup_dialog.h"
 #include "ui/status_bar.h"
+#include "ui/ymodem_window.h"
 
 namespace {
 
@@ -92,6 +93,9 @@ void handleExtendedKey(int scanCode) {
         break;
     case key_codes::end:
         terminal.port.sendBreak(breakMilliseconds);
+        break;
+    case key_codes::ctrlPageDown:
+        receiveYmodem();
         break;
     case key_codes::altX:
         terminal.exitRequested = 1;

@@ -7,6 +7,7 @@
 #include "app/terminal_state.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
+#include "ui/ymodem_window.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void runScriptCommand(const String& command) {
         terminal.exitRequested = 1;
         break;
     case 'Y':
-        // The YMODEM receive with its window is not built yet.
+        receiveYmodem();
         break;
     case 'd':
         terminal.pacingInterval = scriptNumber(argument.text());
