@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""The YMODEM receive window end to end: the built terminal in tmux receives a file that
+Debian's lrzsz `sb` sends over pseudo-terminals.
+
+    ymodem_window_e2e_test.py --quirno PATH --case NAME
+
+Cases:
+  key      Ctrl-PgDn starts the receive.
+  script   the command-line script command /$Y starts it.
+
+Each case checks that the file arrives byte for byte, that the window showed the whole file
+(100 % and a full bar) and then "END Receive", that it closes by itself, and that the data
+screen is as it was before.
+"""
+
+import argparse
+import fcntl
+import os
+import random
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import tty
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_harness import TmuxSession  # noqa: E402
+
+FILE_NAME = "RUN01.DAT"
+FILE_SIZE = 3000  # two 1024-byte blocks and a short rest
+FULL_BAR = "\u2588" * 50 + "  100% "  # the bar, the blank column, the percentage field
+
+# 0-based pane rows of the window on a 25-row screen (its top is row 25 / 2 - 3 = 9).
+TITLE_ROW, LABEL_ROW, BAR_ROW, FOOTER_ROW = 8, 9, 11, 13
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message, tmux=None):
+    if not condition:
+        if tmux is not None:
+            message += "\nscreen:\n" + tmux.text()
+        raise Failure(message)
+
+
+class Line:
+    """Two pseudo-terminals joined by a relay, one thread a direction: sb sits on one, the
+    terminal's COM1 on the other, so that sb's terminal settings never reach the terminal's
+    line. Both slaves stay open here, so neither master sees a hang-up while a side is
+    between programs."""
+
+    def __init__(self):
+        self.sender_master, self.sender_slave = os.openpty()
+        self.receiver_master, self.receiver_slave = os.openpty()
+        tty.setraw(self.receiver_slave)
+        self.receiver_path = os.ttyname(self.receiver_slave)
+        self.stopping = threading.Event()
+        self.threads = [
+            threading.Thread(target=self._copy, args=(self.sender_master, self.receiver_master),
+                             daemon=True),
+            threading.Thread(target=self._copy, args=(self.receiver_master, self.sender_master),
+                             daemon=True),
+        ]
+        for thread in self.threads:
+            thread.start()
+
+    def _copy(self, source, target):
+        while not self.stopping.is_set():
+            ready, _, _ = select.select([source], [], [], 0.1)
+            if not ready:
+                continue
+            try:
+                data = os.read(source, 4096)
+            except OSError:
+                time.sleep(0.05)
+                continue
+            while data and not self.stopping.is_set():
+                try:
+                    data = data[os.write(target, data):]
+                except BlockingIOError:
+                    time.sleep(0.01)
+
+    def start_sender(self, arguments, cwd, log):
+        def take_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        return subprocess.Popen(["sb", *arguments], cwd=cwd, stdin=self.sender_slave,
+                                stdout=self.sender_slave, stderr=log, start_new_session=True,
+                                preexec_fn=take_terminal)
+
+    def close(self):
+        self.stopping.set()
+        for thread in self.threads:
+            thread.join(timeout=5)
+        for fd in (self.sender_master, self.sender_slave, self.receiver_master,
+                   self.receiver_slave):
+            os.close(fd)
+
+
+class Watch:
+    """Captures the pane every few tens of milliseconds until the window has come and gone,
+    noting what it showed on the way."""
+
+    def __init__(self, tmux):
+        self.tmux = tmux
+        self.opened = False
+        self.full = False
+        self.ended_after_full = False
+
+    def run(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            screen = self.tmux.capture()
+            shown = "YMODEM Receive" in screen[TITLE_ROW]
+            if shown:
+                self.opened = True
+                if FULL_BAR in screen[BAR_ROW] and FILE_NAME in screen[LABEL_ROW] \
+                        and str(FILE_SIZE) in screen[LABEL_ROW]:
+                    self.full = True
+                if self.full and "END Receive" in screen[FOOTER_ROW]:
+                    self.ended_after_full = True
+            elif self.opened:
+                return
+            time.sleep(0.02)
+        raise Failure("the window did not come and go in time; screen:\n" + self.tmux.text())
+
+
+def start_program(work, line, *options):
+    tmux = TmuxSession([os.path.join(work, "quirno"), "/COM1=" + line.receiver_path, *options],
+                       cwd=work)
+    tmux.wait_for_text("Press any key to continue")
+    return tmux
+
+
+def pass_about_screen(tmux):
+    tmux.send_text(" ")
+    tmux.wait_until(lambda: "Press any key" not in tmux.text(), what="the about screen to close")
+
+
+def receive(work, line, start_receive, *options):
+    source = os.path.join(work, "source")
+    os.makedirs(source)
+    sent = random.Random(7).randbytes(FILE_SIZE)
+    with open(os.path.join(source, FILE_NAME), "wb") as f:
+        f.write(sent)
+
+    with open(os.path.join(work, "sender.log"), "wb") as log:
+        sender = line.start_sender(["-k", FILE_NAME], source, log)
+    try:
+        with start_program(work, line, *options) as tmux:
+            before = start_receive(tmux)
+            watch = Watch(tmux)
+            watch.run(timeout=60)
+            expect(watch.full, "the window never showed the whole file", tmux)
+            expect(watch.ended_after_full, "no END Receive after the whole file", tmux)
+            expect(sender.wait(timeout=30) == 0, "sb did not finish the batch")
+            received = os.path.join(work, FILE_NAME)
+            expect(os.path.isfile(received), "the file was not received", tmux)
+            with open(received, "rb") as f:
+                expect(f.read() == sent, "the received file differs from the one sent")
+            if before is not None:
+                expect(tmux.capture() == before, "the data screen was not restored", tmux)
+            tmux.send_keys("M-x")
+            expect(tmux.wait_for_exit() == 0, "exit status", tmux)
+    finally:
+        if sender.poll() is None:
+            sender.kill()
+            sender.wait()
+
+
+def case_key(work, line):
+    def start(tmux):
+        pass_about_screen(tmux)
+        before = tmux.capture()
+        tmux.send_keys("C-NPage")
+        return before
+
+    receive(work, line, start)
+
+
+def case_script(work, line):
+    def start(tmux):
+        # The script command runs in the first quiet pass after the about screen.
+        pass_about_screen(tmux)
+        return None
+
+    receive(work, line, start, "/$Y")
+
+
+CASES = {"key": case_key, "script": case_script}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quirno", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    options = parser.parse_args()
+    if shutil.which("sb") is None:
+        print("FAIL: lrzsz's sb is not installed")
+        return 1
+    work = tempfile.mkdtemp(prefix="quirno-ymodem-window-e2e-")
+    line = Line()
+    try:
+        shutil.copy(options.quirno, os.path.join(work, "quirno"))
+        CASES[options.case](work, line)
+    except Failure as failure:
+        print("FAIL:", failure)
+        return 1
+    finally:
+        line.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
