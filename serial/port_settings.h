@@ -7,6 +7,10 @@
 // One port's settings. Its 13-byte little-endian layout is also the first record of the settings
 // file, so the struct is packed and its offsets are fixed; encode/decode give that layout
 // whatever the host's byte order.
+//
+// Packed members are not aligned: use them by value (assign, compare, +settings.baud). Binding
+// a reference to one, as EXPECT_EQ(settings.baud, ...) or std::max do, is undefined behaviour
+// and stops the sanitizer build.
 #pragma pack(push, 1)
 struct PortSettings {
     static constexpr std::size_t encodedSize = 13;

@@ -187,6 +187,10 @@ TEST_F(PosixSerialTest, ASecondOpenOfAHeldPortFails) {
     service.close(*first);
     pid_t child = fork();
     if (child == 0) {
+        // Only the parent keeps these ends: should it fail and end, the child's read sees the end
+        // of the pipe instead of waiting for ever.
+        ::close(ready[0]);
+        ::close(finish[1]);
         auto held = open();
         char status = held->status == serialSuccess ? 'y' : 'n';
         (void)!::write(ready[1], &status, 1);

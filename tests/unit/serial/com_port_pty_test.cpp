@@ -107,6 +107,10 @@ TEST_F(ComPortOnPty, PortHeldByAnotherProgramCannotBeOpened) {
     ASSERT_EQ(pipe(finish), 0);
     pid_t child = fork();
     if (child == 0) {
+        // Only the parent keeps these ends: should it fail and end, the child's read sees the end
+        // of the pipe instead of waiting for ever.
+        ::close(ready[0]);
+        ::close(finish[1]);
         ComPort other;
         char opened = other.open(1, 9600, 'N', 8, 1) == 1 ? 'y' : 'n';
         (void)!::write(ready[1], &opened, 1);
@@ -119,7 +123,7 @@ TEST_F(ComPortOnPty, PortHeldByAnotherProgramCannotBeOpened) {
 
     EXPECT_EQ(port.open(1, 9600, 'N', 8, 1), 0);
     EXPECT_EQ(reports, std::vector<std::string>{"Cannot Open Port"});
-    EXPECT_EQ(port.settings().open, 0);
+    EXPECT_EQ(+port.settings().open, 0);
     (void)!::write(finish[1], "x", 1);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(port.open(1, 9600, 'N', 8, 1), 1);
@@ -138,7 +142,7 @@ TEST_F(ComPortOnPty, UnpluggedDeviceIsNoticedAndTheNextOpenWorks) {
     char buffer[16];
     EXPECT_EQ(port.read(buffer, sizeof buffer, 0), 0);
     EXPECT_EQ(port.close(), 1);
-    EXPECT_EQ(portTable[1].open, 0);
+    EXPECT_EQ(+portTable[1].open, 0);
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST_F(ComPortTest, ReopeningClosesThePortHeldBefore) {
     port.open(0, 9600, 'N', 8, 1);
     ASSERT_EQ(port.open(0, 2400, 'S', 8, 1), 1) << "its own port is no conflict";
     EXPECT_EQ(service.closes(), std::vector<int16_t>{0});
-    EXPECT_EQ(portTable[0].baud, 2400);
+    EXPECT_EQ(+portTable[0].baud, 2400);
 }
 
 TEST_F(ComPortTest, FailedOpensReportAndKeepTheRequestedValues) {
@@ -130,8 +130,8 @@ TEST_F(ComPortTest, SecondObjectOnAnOpenPortGetsAConflict) {
     EXPECT_EQ(reported, std::vector<std::string>{"Port Conflict 0"});
     EXPECT_EQ(second.settings(), defaultsOf0) << "a conflict stores nothing";
     EXPECT_EQ(service.opens().size(), 1u);
-    EXPECT_EQ(first.settings().open, 1);
-    EXPECT_EQ(portTable[6].baud, 38400);
+    EXPECT_EQ(+first.settings().open, 1);
+    EXPECT_EQ(+portTable[6].baud, 38400);
 
     service.receive(6, "ok");
     char buffer[8];
@@ -144,7 +144,7 @@ TEST_F(ComPortTest, DestructionClosesThePort) {
         port.open(7, 9600, 'N', 8, 1);
     }
     EXPECT_EQ(service.closes(), std::vector<int16_t>{7});
-    EXPECT_EQ(portTable[7].open, 0);
+    EXPECT_EQ(+portTable[7].open, 0);
 }
 
 TEST_F(ComPortTest, EveryOperationOfAClosedPortFails) {

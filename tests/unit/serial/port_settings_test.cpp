@@ -25,12 +25,12 @@ TEST(PortSettings, DecodesNegativeAndOutOfRangeValuesUnchanged) {
     const std::array<uint8_t, 13> bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'x',
                                            0x00, 0x80, 0x09, 0x00, 0x05, 0x00};
     PortSettings settings = PortSettings::decode(bytes.data());
-    EXPECT_EQ(settings.port, -1);
-    EXPECT_EQ(settings.baud, INT32_MAX);
+    EXPECT_EQ(+settings.port, -1);
+    EXPECT_EQ(+settings.baud, INT32_MAX);
     EXPECT_EQ(settings.parity, 'x');
-    EXPECT_EQ(settings.dataBits, INT16_MIN);
-    EXPECT_EQ(settings.stopBits, 9);
-    EXPECT_EQ(settings.open, 5);
+    EXPECT_EQ(+settings.dataBits, INT16_MIN);
+    EXPECT_EQ(+settings.stopBits, 9);
+    EXPECT_EQ(+settings.open, 5);
     EXPECT_EQ(settings.encode(), bytes);
 }
 
