@@ -1,5 +1,6 @@
 // The program entry: chooses the real terminal, keyboard, serial ports and clock, then runs the
 // terminal.
+#include "app/gnu_options.h"
 #include "app/program.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -27,6 +28,9 @@ void resetScreenForOutOfMemory() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = answerGnuOption(argc, argv, std::cout, std::cerr)) {
+        return *status;
+    }
     installSignalHandlers();
     const TerminalCapabilities capabilities =
         capabilitiesFor(std::getenv("TERM"), std::getenv("COLORTERM"));

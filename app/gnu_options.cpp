@@ -1,0 +1,116 @@
+#include "app/gnu_options.h"
+
+#include "platform/serial_device_paths.h"
+#include "ui/version.h"
+
+#include <cstring>
+#include <ostream>
+
+namespace {
+
+// getopt's status for a command line it cannot read; 1 stays the usage text's.
+constexpr int badOptionStatus = 2;
+
+constexpr char helpText[] =
+    "Usage: quirno [OPTION]... [SCRIPT]\n"
+    "A full-screen serial terminal for measuring instruments. Typed keys go to the\n"
+    "instrument at once; what it sends is shown as text or hex, can be logged to a\n"
+    "file, and scripts send lines, pause and wait for its answers.\n"
+    "\n"
+    "  SCRIPT        script file to run at start (\".SCR\" is added to a name without\n"
+    "                a dot)\n"
+    "  /25           80x25 screen in colour\n"
+    "  /43, /50      80x50 screen\n"
+    "  /M            monochrome colours\n"
+    "  /$COMMAND     a script line or command to run at start; '/$B' sends a BREAK\n"
+    "                (quote it, or the shell takes $B for a variable)\n"
+    "  /COMn=PATH    COMn (n from 1 to 12) is the device PATH for this run, e.g.\n"
+    "                /COM1=/dev/ttyUSB0 or /COM1=/dev/serial/by-id/...\n"
+    "  /?            start, then print the usage text and exit with status 1\n"
+    "      --help    display this help and exit\n"
+    "      --version output version information and exit\n"
+    "      --ports   list COM1-COM12, their devices and whether they can be used now,\n"
+    "                and exit\n"
+    "\n"
+    "Slash options take effect in their order, a later one overriding an earlier one;\n"
+    "their letters may be of either case. The options with two hyphens are answered\n"
+    "wherever they stand, before the terminal starts.\n"
+    "\n"
+    "COM1-COM4 are /dev/ttyS0-3, COM5-COM8 /dev/ttyUSB0-3, COM9-COM12 /dev/ttyACM0-3.\n"
+    "Using a port needs membership of its group (dialout).\n"
+    "\n"
+    "Keys: F1 help, F2 script, F3 log, F4 hex/ASCII, F5 port setup, Alt-X exit.\n"
+    "Full documentation: man quirno\n";
+
+void printHelp(std::ostream& out) {
+    out << helpText;
+}
+
+void printVersion(std::ostream& out) {
+    out << "quirno (QUIRNO) " << versionText << "\n"
+        << "Free software under the MIT licence.\n"
+        << "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+// The /COMn=PATH options before the deciding argument, as start-up would take them.
+void applyPortPathsBefore(int argumentIndex, const char* const* arguments) {
+    for (int i = 1; i < argumentIndex; ++i) {
+        parsePortPathOption(arguments[i]);
+    }
+}
+
+} // namespace
+
+GnuOptionRequest findGnuOption(int argumentCount, const char* const* arguments) {
+    static constexpr struct {
+        const char* name;
+        GnuAction action;
+    } options[] = {
+        {"--help", GnuAction::help},
+        {"--version", GnuAction::version},
+        {"--ports", GnuAction::ports},
+    };
+    for (int i = 1; i < argumentCount; ++i) {
+        const char* argument = arguments[i];
+        if (argument == nullptr || std::strncmp(argument, "--", 2) != 0 || argument[2] == '\0') {
+            continue;
+        }
+        for (const auto& option : options) {
+            if (std::strcmp(argument, option.name) == 0) {
+                return {option.action, i};
+            }
+        }
+        return {GnuAction::unrecognised, i};
+    }
+    return {};
+}
+
+std::optional<int> answerGnuOption(int argumentCount, const char* const* arguments,
+                                   std::ostream& out, std::ostream& err) {
+    const GnuOptionRequest request = findGnuOption(argumentCount, arguments);
+    switch (request.action) {
+    case GnuAction::none:
+        return std::nullopt;
+    case GnuAction::unrecognised:
+        err << "quirno: unrecognized option '" << arguments[request.argumentIndex] << "'\n"
+            << "Try 'quirno --help' for more information.\n";
+        return badOptionStatus;
+    case GnuAction::help:
+        printHelp(out);
+        break;
+    case GnuAction::version:
+        printVersion(out);
+        break;
+    case GnuAction::ports:
+        applyPortPathsBefore(request.argumentIndex, arguments);
+        printPorts(out);
+        break;
+    }
+    // A help text lost to a full disk or a closed pipe must not pass for success.
+    out.flush();
+    if (!out) {
+        err << "quirno: write error\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/serial_device_status.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+// The options a Linux user tries first, beside the program's own slash options. They are
+// answered before anything else happens: no terminal set-up, no settings file, no port opened.
+
+enum class GnuAction { none, help, version, ports, unrecognised };
+
+struct GnuOptionRequest {
+    GnuAction action = GnuAction::none;
+    // Where the deciding argument stands; 0 with GnuAction::none.
+    int argumentIndex = 0;
+};
+
+// The first argument that starts with "--" and has more after it decides, wherever it stands:
+// no script or slash option is ever spelt so. A bare "--" is left to the slash-option rules.
+// arguments[0] is the program's own name and is skipped.
+GnuOptionRequest findGnuOption(int argumentCount, const char* const* arguments);
+
+// Answers the GNU option of the command line, with its text on out (a complaint on err), and
+// gives the exit status; nothing when there is none and the terminal is to start. --ports
+// honours the /COMn=PATH options that stand before it.
+std::optional<int> answerGnuOption(int argumentCount, const char* const* arguments,
+                                   std::ostream& out, std::ostream& err);
+
+// COM1 to COM12, one line each, as describePort writes them.
+void printPorts(std::ostream& out);
+
+// One line of the --ports list: the port's name, its device (and where a link leads) and what
+// the system says of it.
+std::string describePort(int16_t port, const std::string& path, const SerialDeviceStatus& status);

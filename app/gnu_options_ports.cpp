@@ -1,0 +1,56 @@
+#include "app/gnu_options.h"
+
+#include "platform/serial_device_paths.h"
+
+#include <cstring>
+#include <ostream>
+
+namespace {
+
+constexpr int16_t listedPorts = 12;
+// Wide enough for the default names, so that the usual list lines up.
+constexpr std::size_t deviceColumnWidth = 14;
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), ' ');
+    }
+    return text;
+}
+
+std::string stateText(const SerialDeviceStatus& status) {
+    using State = SerialDeviceStatus::State;
+    switch (status.state) {
+    case State::missing:
+        return "not present";
+    case State::unreadable:
+        return std::string("cannot be checked: ") + std::strerror(status.error);
+    case State::notCharacterDevice:
+        return "present, not a character device";
+    case State::usable:
+        return "present, read and write allowed";
+    case State::denied:
+        return "present, no permission \u2014 add yourself to the dialout group";
+    case State::refused:
+        return std::string("present, not usable: ") + std::strerror(status.error);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string describePort(int16_t port, const std::string& path, const SerialDeviceStatus& status) {
+    std::string device = path;
+    if (!status.target.empty() && status.target != path) {
+        device += " -> " + status.target;
+    }
+    return padded("COM" + std::to_string(port + 1), 6) + " " + padded(device, deviceColumnWidth) +
+           "  " + stateText(status);
+}
+
+void printPorts(std::ostream& out) {
+    for (int16_t port = 0; port < listedPorts; ++port) {
+        const std::string path = serialDevicePath(port);
+        out << describePort(port, path, serialDeviceStatus(path)) << '\n';
+    }
+}

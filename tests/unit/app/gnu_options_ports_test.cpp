@@ -1,0 +1,135 @@
+#include "app/gnu_options.h"
+
+#include "platform/serial_device_status.h"
+#include "tests/unit/app/temporary_folder.h"
+#include "tests/unit/platform/serial_pty_pair.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+using State = SerialDeviceStatus::State;
+
+SerialDeviceStatus status(State state, int error = 0, std::string target = {}) {
+    SerialDeviceStatus result;
+    result.state = state;
+    result.error = error;
+    result.target = std::move(target);
+    return result;
+}
+
+TEST(PortList, EachLineNamesThePortItsDeviceAndWhatCanBeDone) {
+    struct Case {
+        int16_t port;
+        const char* path;
+        SerialDeviceStatus status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, "/dev/ttyS0", status(State::missing, ENOENT), "COM1   /dev/ttyS0      not present"},
+        {11, "/dev/ttyACM3", status(State::usable),
+         "COM12  /dev/ttyACM3    present, read and write allowed"},
+        {4, "/dev/ttyUSB0", status(State::denied, EACCES),
+         "COM5   /dev/ttyUSB0    present, no permission \u2014 add yourself to the dialout group"},
+        {0, "/dev/serial/by-id/usb-Maker_1-if00", status(State::usable, 0, "/dev/ttyUSB1"),
+         "COM1   /dev/serial/by-id/usb-Maker_1-if00 -> /dev/ttyUSB1  present, read and write "
+         "allowed"},
+        {1, "/tmp/plain", status(State::notCharacterDevice),
+         "COM2   /tmp/plain      present, not a character device"},
+        {2, "/dev/ttyS2", status(State::refused, EROFS),
+         "COM3   /dev/ttyS2      present, not usable: Read-only file system"},
+        {3, "/locked/ttyS3", status(State::unreadable, EACCES),
+         "COM4   /locked/ttyS3   cannot be checked: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(describePort(c.port, c.path, c.status), c.line);
+    }
+}
+
+class DeviceStatus : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(folder.path().empty()); }
+
+    void link(const std::string& target, const std::string& name) {
+        std::filesystem::create_symlink(target, folder.file(name));
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(DeviceStatus, PathsThatLeadToNoDeviceAreMissingOrNoCharacterDevice) {
+    folder.write("plain", "x");
+    link(folder.file("gone"), "dangling");
+    struct Case {
+        const char* name;
+        std::string path;
+        State state;
+    };
+    const Case cases[] = {
+        {"no such file", folder.file("ttyUSB9"), State::missing},
+        {"below a plain file", folder.file("plain/ttyUSB0"), State::missing},
+        {"a link whose target has gone (an unplugged adapter's by-id name)",
+         folder.file("dangling"), State::missing},
+        {"a plain file", folder.file("plain"), State::notCharacterDevice},
+        {"a directory", folder.path(), State::notCharacterDevice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(serialDeviceStatus(c.path).state, c.state);
+    }
+}
+
+TEST_F(DeviceStatus, ALinkIsFollowedToItsDevice) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ready());
+    link(pty.slavePath, "usb-Maker_Adapter_1234-if00-port0");
+
+    const SerialDeviceStatus linked =
+        serialDeviceStatus(folder.file("usb-Maker_Adapter_1234-if00-port0"));
+    EXPECT_EQ(linked.state, State::usable);
+    EXPECT_EQ(linked.target, pty.slavePath);
+
+    const SerialDeviceStatus direct = serialDeviceStatus(pty.slavePath);
+    EXPECT_EQ(direct.state, State::usable);
+    EXPECT_EQ(direct.target, "");
+}
+
+// The state a user without the device's group sees. Root may open anything, so as root the
+// check runs in a child that has given up root for the unprivileged "nobody".
+TEST_F(DeviceStatus, AUserWithoutAccessIsDenied) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ready());
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(pty.slavePath.c_str(), 0), 0);
+        const SerialDeviceStatus denied = serialDeviceStatus(pty.slavePath);
+        EXPECT_EQ(denied.state, State::denied);
+        EXPECT_EQ(denied.error, EACCES);
+        return;
+    }
+    ASSERT_EQ(::chmod(pty.slavePath.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(static_cast<int>(serialDeviceStatus(pty.slavePath).state));
+    }
+    int wait = 0;
+    ASSERT_EQ(::waitpid(child, &wait, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait));
+    if (WEXITSTATUS(wait) == 100) {
+        GTEST_SKIP() << "this sandbox does not let root become another user";
+    }
+    EXPECT_EQ(WEXITSTATUS(wait), static_cast<int>(State::denied));
+}
+
+} // namespace
