@@ -8,8 +8,7 @@
 #include <cstring>
 
 SerialReceiveQueue::SerialReceiveQueue(std::size_t bytes)
-    : ring(new uint8_t[bytes]), capacity(bytes),
-      notifyFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    : ring(new uint8_t[bytes]), capacity(bytes), notifyFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 SerialReceiveQueue::~SerialReceiveQueue() {
     if (notifyFd >= 0) {
