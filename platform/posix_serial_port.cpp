@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "platform/serial_line_settings.h"
 
@@ -82,7 +83,14 @@ void PosixSerialPort::open(const std::string& path, int32_t baud, char parity, i
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIS, &lines);
     countersAvailable = ioctl(fd, TIOCGICOUNT, &counters) == 0;
-    reader = std::thread(&PosixSerialPort::readerLoop, this);
+    // Allocated here: a failed allocation in the reader thread would end the program from there.
+    readBuffer = std::make_unique<uint8_t[]>(readChunk);
+    try {
+        reader = std::thread(&PosixSerialPort::readerLoop, this);
+    } catch (const std::system_error&) {
+        fail(serialIoError);
+        close();
+    }
 }
 
 void PosixSerialPort::close() {
@@ -107,7 +115,7 @@ void PosixSerialPort::close() {
 }
 
 void PosixSerialPort::readerLoop() {
-    auto buffer = std::make_unique<uint8_t[]>(readChunk);
+    uint8_t* buffer = readBuffer.get();
     pollfd watched[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     for (;;) {
         if (poll(watched, 2, -1) < 0) {
@@ -119,7 +127,7 @@ void PosixSerialPort::readerLoop() {
         if (watched[1].revents != 0) {
             return;
         }
-        ssize_t got = ::read(fd, buffer.get(), readChunk);
+        ssize_t got = ::read(fd, buffer, readChunk);
         bool hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         if (got < 0 && (errno == EAGAIN || errno == EINTR) && !hungUp) {
             continue;
@@ -133,9 +141,9 @@ void PosixSerialPort::readerLoop() {
         auto decoded = static_cast<std::size_t>(got);
         if (markErrors) {
             decoder.setParityChecked(parityChecked);
-            decoded = decoder.decode(buffer.get(), decoded, buffer.get(), lineBits);
+            decoded = decoder.decode(buffer, decoded, buffer, lineBits);
         }
-        if (!queue->push(buffer.get(), decoded, lineBits)) {
+        if (!queue->push(buffer, decoded, lineBits)) {
             return;
         }
     }

@@ -56,6 +56,7 @@ private:
     bool markErrors = true;
     ParmrkDecoder decoder;
     std::atomic<bool> parityChecked{false};
+    std::unique_ptr<uint8_t[]> readBuffer; // the reader thread's
     std::thread reader;
     bool countersAvailable = false;
     serial_icounter_struct counters{};
