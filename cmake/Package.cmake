@@ -21,10 +21,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps (dpkg-dev) reads the libraries the programs link and names their packages at
-# the versions they need. Without it the C and C++ runtimes are named by hand, at the versions
-# of Debian 12, the oldest system the package is built for.
+# the versions they need; CPack finds the programs among the files with `file`. Without the two
+# the C and C++ runtimes are named by hand, as dpkg-shlibdeps names them on Debian 12, the
+# oldest system the package is built for.
 find_program(QUIRNO_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(QUIRNO_DPKG_SHLIBDEPS)
+find_program(QUIRNO_FILE_COMMAND file)
+if(QUIRNO_DPKG_SHLIBDEPS AND QUIRNO_FILE_COMMAND)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
