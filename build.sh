@@ -11,6 +11,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux lrzsz python3 procps
+  dpkg-dev file man-db
 )
 
 deps() {
