@@ -20,6 +20,8 @@ def raise_interrupted(signum, frame):
 
 
 def install_signal_handlers():
+    # Ctrl-C too when started in the background, where a shell leaves SIGINT ignored.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     for signum in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(signum, raise_interrupted)
 
