@@ -16,7 +16,7 @@ std::size_t ParmrkDecoder::decode(const uint8_t* input, std::size_t count, uint8
                 mark == nullptr
                     ? count - in
                     : static_cast<std::size_t>(static_cast<const uint8_t*>(mark) - (input + in));
-            std::memmove(output + out, input + in, run);
+            std::memcpy(output + out, input + in, run);
             in += run;
             out += run;
             if (in < count) {

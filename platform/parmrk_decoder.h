@@ -14,8 +14,13 @@ public:
     // error, without as a framing error (no parity error can happen then).
     void setParityChecked(bool checked) { parityChecked = checked; }
 
-    // Decodes count bytes from input to output, which needs room for count bytes and may be
-    // the input itself. Returns the bytes written; adds the SerialLineBits seen to lineBits.
+    // A byte FF held back at the end of one read comes out with the next read's first byte
+    // when that byte does not complete a mark: one byte more than that read brought.
+    static constexpr std::size_t extraOutputRoom = 1;
+
+    // Decodes count bytes from input to output, which needs room for count + extraOutputRoom
+    // bytes and must not overlap the input. Returns the bytes written; adds the SerialLineBits
+    // seen to lineBits.
     std::size_t decode(const uint8_t* input, std::size_t count, uint8_t* output,
                        uint16_t& lineBits);
 

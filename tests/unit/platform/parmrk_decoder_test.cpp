@@ -72,6 +72,12 @@ const Case cases[] = {
      "\xFF"
      "A"s,
      0},
+    {"stray byte after a split FF kept, the rest intact",
+     {"\xFF"s, "AB"s},
+     false,
+     "\xFF"
+     "AB"s,
+     0},
     {"mark at the very end waits", {"ab\xFF"s}, false, "ab"s, 0},
 };
 
@@ -83,11 +89,13 @@ TEST(ParmrkDecoder, TurnsMarksIntoDataAndLineBitsAcrossReads) {
         std::string data;
         uint16_t bits = 0;
         for (const std::string& read : c.reads) {
-            std::string buffer = read; // decoded in place, as the reader thread does
-            auto* bytes = reinterpret_cast<uint8_t*>(buffer.data());
-            std::size_t count = decoder.decode(bytes, buffer.size(), bytes, bits);
-            ASSERT_LE(count, read.size());
-            data.append(buffer, 0, count);
+            // Exactly the room the decoder asks for, so that the sanitizer build sees a write
+            // past it.
+            std::vector<uint8_t> input(read.begin(), read.end());
+            std::vector<uint8_t> output(read.size() + ParmrkDecoder::extraOutputRoom);
+            std::size_t count = decoder.decode(input.data(), input.size(), output.data(), bits);
+            ASSERT_LE(count, output.size());
+            data.append(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(count));
         }
         EXPECT_EQ(data, c.data);
         EXPECT_EQ(bits, c.bits);
