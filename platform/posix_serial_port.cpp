@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -13,6 +15,7 @@
 #include <system_error>
 
 #include "platform/serial_line_settings.h"
+#include "platform/terminal_session.h"
 
 namespace {
 
@@ -85,10 +88,18 @@ void PosixSerialPort::open(const std::string& path, int32_t baud, char parity, i
     countersAvailable = ioctl(fd, TIOCGICOUNT, &counters) == 0;
     // Allocated here: a failed allocation in the reader thread would end the program from there.
     readBuffer = std::make_unique<uint8_t[]>(readChunk);
+    decodedBuffer = std::make_unique<uint8_t[]>(readChunk + ParmrkDecoder::extraOutputRoom);
+    // The reader is started with the termination signals blocked, so it never takes one that
+    // must cut the main thread's wait short.
+    sigset_t previous;
+    blockTerminalSignalsInThisThread(&previous);
     try {
         reader = std::thread(&PosixSerialPort::readerLoop, this);
     } catch (const std::system_error&) {
         fail(serialIoError);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (status != serialSuccess) {
         close();
     }
 }
@@ -116,6 +127,7 @@ void PosixSerialPort::close() {
 
 void PosixSerialPort::readerLoop() {
     uint8_t* buffer = readBuffer.get();
+    uint8_t* received = markErrors ? decodedBuffer.get() : buffer;
     pollfd watched[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     for (;;) {
         if (poll(watched, 2, -1) < 0) {
@@ -141,9 +153,9 @@ void PosixSerialPort::readerLoop() {
         auto decoded = static_cast<std::size_t>(got);
         if (markErrors) {
             decoder.setParityChecked(parityChecked);
-            decoded = decoder.decode(buffer, decoded, buffer, lineBits);
+            decoded = decoder.decode(buffer, decoded, received, lineBits);
         }
-        if (!queue->push(buffer, decoded, lineBits)) {
+        if (!queue->push(received, decoded, lineBits)) {
             return;
         }
     }

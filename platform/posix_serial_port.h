@@ -56,7 +56,8 @@ private:
     bool markErrors = true;
     ParmrkDecoder decoder;
     std::atomic<bool> parityChecked{false};
-    std::unique_ptr<uint8_t[]> readBuffer; // the reader thread's
+    std::unique_ptr<uint8_t[]> readBuffer;    // the reader thread's
+    std::unique_ptr<uint8_t[]> decodedBuffer; // ... and what it decodes the marks into
     std::thread reader;
     bool countersAvailable = false;
     serial_icounter_struct counters{};

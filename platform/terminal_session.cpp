@@ -95,13 +95,13 @@ void installSignalHandlers() {
     std::atexit(restoreAtExit);
 }
 
-void blockTerminalSignalsInThisThread() {
+void blockTerminalSignalsInThisThread(sigset_t* previous) {
     sigset_t signals;
     sigemptyset(&signals);
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT}) {
         sigaddset(&signals, signalNumber);
     }
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    pthread_sigmask(SIG_BLOCK, &signals, previous);
 }
 
 TerminalSession::TerminalSession(int inputDescriptor, int outputDescriptor,

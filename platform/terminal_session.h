@@ -2,6 +2,8 @@
 
 #include "platform/terminal_capabilities.h"
 
+#include <signal.h>
+
 #include <string>
 
 // Takes the terminal for the program and gives it back exactly as found. While a session is
@@ -47,5 +49,6 @@ bool takeRedrawRequest();
 void installSignalHandlers();
 
 // For every thread the program starts: leaves the signals above to the main thread, so that
-// they cut its waits (poll) short and the flags are seen at once.
-void blockTerminalSignalsInThisThread();
+// they cut its waits (poll) short and the flags are seen at once. A thread started while they
+// are blocked inherits the mask; previous, when given, receives the mask to put back after.
+void blockTerminalSignalsInThisThread(sigset_t* previous = nullptr);
