@@ -1,0 +1,118 @@
+// Any bytes as the settings file, read by start-up as the program reads it at every start,
+// then the status bar drawn from what was read. Start-up must come through with a screen of a
+// mode the console has and a status bar in its one row; saving those settings and starting
+// again must give the same port settings and screen.
+
+#include "app/screen_model.h"
+#include "app/settings_file.h"
+#include "app/startup.h"
+#include "app/terminal_state.h"
+#include "platform/console.h"
+#include "platform/loopback_serial.h"
+#include "platform/memory_display.h"
+#include "platform/pause.h"
+#include "platform/queue_keyboard.h"
+#include "platform/speaker.h"
+#include "ui/status_bar.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Harness {
+    MemoryDisplay display;
+    QueueKeyboard keys;
+    LoopbackSerialService serial;
+    RecordingSpeaker speaker;
+    std::string folder;
+    std::string executable;
+    std::string settings;
+    // The legend at the start of the status bar, as a start with default settings draws it.
+    std::string legend;
+
+    Harness() {
+        char path[] = "/tmp/quirno-settings-fuzz-XXXXXX";
+        if (mkdtemp(path) == nullptr) {
+            std::abort();
+        }
+        folder = path;
+        executable = folder + "/QUIRNO.EXE";
+        settings = folder + "/QUIRNO.PTR";
+        installSerialService(serial);
+        installKeyboard(keys);
+        installSpeaker(speaker);
+        installPause([](int32_t) {});
+        console().attach(display);
+        std::remove(settings.c_str());
+        start();
+        legend = statusRow().substr(0, 35);
+    }
+
+    // The terminal outlives this harness: its port must be closed while the loopback service
+    // that holds it still exists.
+    ~Harness() {
+        resetTerminalState();
+        std::remove(settings.c_str());
+        rmdir(folder.c_str());
+    }
+
+    void start() {
+        resetTerminalState();
+        resetScreenModel();
+        console().setTextMode(text_modes::colour80x25);
+        const char* const arguments[] = {executable.c_str()};
+        initialiseState(executable.c_str());
+        applySettingsAndOptions(1, arguments);
+        drawStatusBar();
+    }
+
+    std::string statusRow() const { return console().rowText(screenRows); }
+};
+
+Harness& harness() {
+    static Harness instance;
+    return instance;
+}
+
+struct Outcome {
+    PortSettings port;
+    int rows = 0;
+    int16_t colour = 0;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+// A start from the settings file as it is now.
+Outcome started() {
+    Harness& h = harness();
+    h.start();
+    if (terminal.settingsLoaded == 0) {
+        std::abort();
+    }
+    if (screenRows != 25 && screenRows != 50) {
+        std::abort();
+    }
+    if (console().screenRows() != screenRows || h.statusRow().substr(0, 35) != h.legend) {
+        std::abort();
+    }
+    return Outcome{terminal.port.settings(), screenRows, colourMode};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::ofstream(harness().settings, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const Outcome first = started();
+    saveSettings();
+    if (!(started() == first)) {
+        std::abort();
+    }
+    return 0;
+}
