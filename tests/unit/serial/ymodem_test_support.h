@@ -36,8 +36,13 @@ enum class Check { crc, checksum };
 // One block as a sender puts it on the line; the data is padded with 0x1A to the block size.
 inline Bytes ymodemBlock(uint8_t number, Bytes data, size_t size = 128, Check check = Check::crc) {
     data.resize(size, 0x1A);
-    Bytes block{size == 128 ? ymodem_bytes::soh : ymodem_bytes::stx, number,
-                static_cast<uint8_t>(255 - number)};
+    // Reserved up front: growing a three-byte vector by insert() trips a false
+    // -Warray-bounds in GCC 12 at -O2.
+    Bytes block;
+    block.reserve(3 + size + 2);
+    block.push_back(size == 128 ? ymodem_bytes::soh : ymodem_bytes::stx);
+    block.push_back(number);
+    block.push_back(static_cast<uint8_t>(255 - number));
     block.insert(block.end(), data.begin(), data.end());
     if (check == Check::crc) {
         uint16_t crc = ymodemCrc16(data.data(), data.size());
