@@ -1,6 +1,7 @@
 #include "app/idle_wait.h"
 
 #include "app/data_log.h"
+#include "app/port_watch.h"
 #include "app/script_engine.h"
 #include "app/terminal_state.h"
 #include "platform/keyboard.h"
@@ -39,6 +40,10 @@ int32_t idleWaitMilliseconds() {
     const int32_t logFlush = msUntilLogFlush();
     if (logFlush >= 0) {
         wait = std::min(wait, logFlush);
+    }
+    const int32_t portRetry = msUntilPortRetry();
+    if (portRetry >= 0) {
+        wait = std::min(wait, portRetry);
     }
     const int pendingKey = keyboard().msUntilPendingKey();
     if (pendingKey >= 0) {

@@ -4,6 +4,7 @@
 #include "app/data_log.h"
 #include "app/idle_wait.h"
 #include "app/key_commands.h"
+#include "app/port_watch.h"
 #include "app/receive_display.h"
 #include "app/screen_model.h"
 #include "app/script_engine.h"
@@ -53,6 +54,7 @@ bool receiveBatch() {
 
 void idleStep() {
     logIdleFlush();
+    watchPort();
     scriptStep();
 }
 

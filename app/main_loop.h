@@ -9,8 +9,8 @@ struct PassOutcome {
 };
 
 // One pass, in its fixed order: at most one key, at most one annotation, one read of the port
-// and the drawing of its batch; in a pass without bytes, the log's idle flush and one step of
-// the script engine.
+// and the drawing of its batch; in a pass without bytes, the log's idle flush, the watch over a
+// lost port and one step of the script engine.
 PassOutcome runPass();
 
 // Passes until exitRequested is set (tested before each pass). A termination signal sets it

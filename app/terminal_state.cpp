@@ -31,4 +31,7 @@ void resetTerminalState() {
     state.scriptFileName = "";
     state.programDirectory = "";
     state.logFill = 0;
+    state.portLost = 0;
+    state.lostPortSettings = PortSettings();
+    state.nextPortRetry = TimeStamp();
 }

@@ -49,6 +49,12 @@ struct TerminalState {
     String scriptFileName;   // initial text of the script-name prompt
     String programDirectory; // where the ALT-Fn scripts are, ending in the separator
 
+    // The port's device went away while open (unplugged, hung up): the settings it is reopened
+    // with once a device is back at its path, and when the next try is due.
+    int16_t portLost = 0;
+    PortSettings lostPortSettings;
+    TimeStamp nextPortRetry;
+
     // Every batch is read in at logFill; while logging, the buffer goes to the log file.
     uint8_t logBuffer[logBufferSize] = {};
     int32_t logFill = 0;

@@ -34,6 +34,10 @@ void LoopbackSerialService::removeDevice(int16_t port) {
     ports[port].missing = true;
 }
 
+void LoopbackSerialService::restoreDevice(int16_t port) {
+    ports[port].missing = false;
+}
+
 void LoopbackSerialService::loseDevice(int16_t port) {
     ports[port].lost = true;
 }

@@ -33,6 +33,8 @@ public:
     void limitWrites(int16_t port, std::size_t bytes);
     // An open of this port fails as for a port without a device.
     void removeDevice(int16_t port);
+    // The device is there again: opens work once more.
+    void restoreDevice(int16_t port);
     // The open port's device goes away: reads give serialDeviceLost once its queue is empty.
     void loseDevice(int16_t port);
     // Every readBlock on this port fails with this code (0 to stop).

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// The port's device going away and coming back: a USB adapter unplugged and plugged in again, a
+// line hung up. The program goes on; "{COMn lost}" goes into the data screen and the log, and
+// once a device is at the port's path again it is reopened with the same settings and
+// "{COMn reopened}" follows. Closing or reopening the port on purpose ($C, the setup dialog) is
+// no loss.
+
+// How often a lost port is tried again.
+constexpr int32_t portRetryHundredths = 25;
+
+// In every idle pass, after the log's idle flush: notices the loss once the last bytes the
+// device gave have been read, and while the device is lost, tries to reopen it when a retry is
+// due.
+void watchPort();
+
+// For the idle wait: milliseconds until the next reopen try (0 when it is due), -1 while no
+// device is lost.
+int32_t msUntilPortRetry();

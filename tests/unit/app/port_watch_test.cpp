@@ -1,0 +1,180 @@
+#include "app/port_watch.h"
+
+#include "app/data_log.h"
+#include "app/idle_wait.h"
+#include "app/main_loop.h"
+#include "tests/unit/app/temporary_folder.h"
+#include "tests/unit/app/terminal_fixture.h"
+#include "ui/status_bar.h"
+
+#include <functional>
+
+namespace {
+
+// COM2 at 19200,E,7,1 on the loopback service, logging to a file of the test's own.
+class PortWatchTest : public TerminalTest {
+protected:
+    static constexpr int16_t com2 = 1;
+
+    void SetUp() override {
+        TerminalTest::SetUp();
+        ASSERT_EQ(terminal.port.open(com2, 19200, 'E', 7, 1), 1);
+        openLog(folder.file("data.log").c_str(), LogMode::overwrite);
+        ASSERT_NE(terminal.loggingActive, 0);
+    }
+
+    // The device is pulled out: what it has sent can still be read, then it is gone and no
+    // device is at its path.
+    void unplug() {
+        serial.loseDevice(com2);
+        serial.removeDevice(com2);
+    }
+
+    void passes(int count) {
+        for (int i = 0; i < count; ++i) {
+            runPass();
+        }
+    }
+
+    std::string row(int y) {
+        const std::string text = console().rowText(y);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+
+    std::string loggedSoFar() {
+        closeLogAtExit();
+        return folder.read("data.log");
+    }
+
+    std::size_t openAttempts() const { return serial.opens().size(); }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(PortWatchTest, AnUnpluggedDeviceIsReopenedWithItsSettingsOnceItIsBack) {
+    drawStatusBar();
+    const std::string statusBar = row(25);
+
+    serial.receive(com2, "before");
+    unplug();
+    passes(3); // the batch; the idle pass that sees the loss; the annotation
+    EXPECT_EQ(row(1), "before{COM2 lost}");
+    EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 closed");
+    leaveDataScreen();
+    drawPortField(terminal.port.settings());
+    returnToDataScreen();
+    EXPECT_EQ(row(25), statusBar) << "the status bar keeps the settings";
+
+    // While it is gone, the port is tried again once per interval, and the loop sleeps until then.
+    const std::size_t attempts = openAttempts();
+    clock.advance(portRetryHundredths - 1);
+    passes(3);
+    EXPECT_EQ(openAttempts(), attempts);
+    EXPECT_EQ(idleWaitMilliseconds(), 10);
+    clock.advance(1);
+    passes(3);
+    ASSERT_EQ(openAttempts(), attempts + 1);
+    EXPECT_EQ(serial.opens().back().status, serialNoDevice);
+
+    serial.restoreDevice(com2);
+    clock.advance(portRetryHundredths);
+    passes(2); // the reopen; the annotation
+    const LoopbackSerialService::OpenRecord reopened = serial.opens().back();
+    EXPECT_EQ(reopened.port, com2);
+    EXPECT_EQ(reopened.baud, 19200);
+    EXPECT_EQ(reopened.parity, 'E');
+    EXPECT_EQ(reopened.dataBits, 7);
+    EXPECT_EQ(reopened.stopBits, 1);
+    EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 open");
+    EXPECT_EQ(row(2), "{COM2 reopened}");
+    EXPECT_EQ(msUntilPortRetry(), -1);
+
+    serial.receive(com2, "after");
+    passes(1);
+    EXPECT_EQ(row(3), "after");
+    EXPECT_EQ(loggedSoFar(), "before{COM2 lost}\r\n{COM2 reopened}\r\nafter");
+}
+
+TEST_F(PortWatchTest, BytesQueuedWhenTheDeviceGoesComeBeforeTheLoss) {
+    // They arrive between the pass's read and the look at the device.
+    serial.receive(com2, "late");
+    unplug();
+    watchPort();
+    EXPECT_EQ(terminal.annotationText, "");
+    passes(3);
+    EXPECT_EQ(row(1), "late{COM2 lost}");
+    EXPECT_EQ(loggedSoFar(), "late{COM2 lost}\r\n");
+}
+
+TEST_F(PortWatchTest, AHangUpWithTheDeviceStillThereIsReopenedAtOnce) {
+    serial.loseDevice(com2);
+    passes(3);
+    EXPECT_EQ(row(1), "{COM2 lost}");
+    EXPECT_EQ(row(2), "{COM2 reopened}");
+    EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 open");
+}
+
+TEST_F(PortWatchTest, ClosingOrChangingThePortOnPurposeIsNoLoss) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* firstRow;
+    };
+    const Case cases[] = {
+        {"closed", [] { terminal.port.close(); }, ""},
+        {"reopened while lost",
+         [this] {
+             unplug();
+             passes(2);
+             serial.restoreDevice(com2);
+             terminal.port.open(com2, 19200, 'E', 7, 1);
+         },
+         "{COM2 lost}"},
+        {"another line chosen while lost",
+         [this] {
+             unplug();
+             passes(2);
+             terminal.port.open(com2, 9600, 'N', 8, 1);
+             serial.restoreDevice(com2);
+         },
+         "{COM2 lost}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.act();
+        const std::size_t attempts = openAttempts();
+        for (int i = 0; i < 4; ++i) {
+            clock.advance(portRetryHundredths);
+            passes(2);
+        }
+        EXPECT_EQ(openAttempts(), attempts) << "no reopen tries";
+        EXPECT_EQ(row(1), c.firstRow);
+        EXPECT_EQ(row(2), "");
+        EXPECT_EQ(msUntilPortRetry(), -1);
+        TearDown();
+    }
+}
+
+TEST_F(PortWatchTest, ARunningScriptGoesOnAcrossTheLoss) {
+    terminal.commandText = "ONE\rTWO\rTHREE\r";
+    unplug();
+    passes(1); // loss noticed, ONE taken while no device is there
+    serial.restoreDevice(com2);
+    clock.advance(portRetryHundredths);
+    passes(1); // reopened, TWO taken
+    EXPECT_EQ(serial.written(com2), "TWO\r");
+    EXPECT_EQ(terminal.commandText, "THREE\r");
+}
+
+TEST_F(PortWatchTest, AClockSetBackDoesNotHoldTheRetriesOff) {
+    unplug();
+    passes(2);
+    const std::size_t attempts = openAttempts();
+    clock.advance(-60 * 100);
+    EXPECT_EQ(msUntilPortRetry(), 0);
+    passes(1);
+    EXPECT_EQ(openAttempts(), attempts + 1);
+}
+
+} // namespace
