@@ -110,7 +110,23 @@ class TmuxSession:
 
     def exit_status(self):
         status = self.value("#{pane_dead_status}")
-        return int(status) if status else None
+        if status:
+            return int(status)
+        return self._zombie_status()
+
+    def _zombie_status(self):
+        # tmux learns the status when it reaps the process, which under load can come long after
+        # the pane died; a zombie already holds its exit code (field 52 of its stat).
+        pid = self.value("#{pane_pid}")
+        try:
+            with open("/proc/%s/stat" % pid) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            return None
+        if fields[0] != "Z" or len(fields) < 50:
+            return None
+        code = int(fields[49])
+        return (code >> 8) & 0xFF if code & 0x7F == 0 else 128 + (code & 0x7F)
 
     # -- waiting ----------------------------------------------------------------------------
 
@@ -129,7 +145,10 @@ class TmuxSession:
         self.wait_until(lambda: text in self.text(), timeout, repr(text))
 
     def wait_for_exit(self, timeout=10.0):
-        self.wait_until(self.dead, timeout, "the program to exit")
+        # tmux marks the pane dead when the pty closes, which can be before it has reaped the
+        # process: wait for the status as well, not only for the pane to die.
+        self.wait_until(lambda: self.dead() and self.exit_status() is not None, timeout,
+                        "the program to exit")
         return self.exit_status()
 
     def _tmux(self, *args):
