@@ -20,15 +20,19 @@ constexpr int peerCheckMilliseconds = 50;
 } // namespace
 
 SimLink::~SimLink() {
+    removeLink();
+    if (master >= 0) {
+        ::close(master);
+    }
+}
+
+void SimLink::removeLink() {
     if (!linkPath.empty()) {
         char target[4096];
         ssize_t length = readlink(linkPath.c_str(), target, sizeof target - 1);
         if (length >= 0 && std::string(target, static_cast<std::size_t>(length)) == slave) {
             unlink(linkPath.c_str());
         }
-    }
-    if (master >= 0) {
-        ::close(master);
     }
 }
 
@@ -79,23 +83,56 @@ bool SimLink::peerAbsent() {
     return poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0;
 }
 
-void SimLink::waitForPeer(int stopFd) {
-    pollfd stop{stopFd, POLLIN, 0};
+void SimLink::waitForPeer(int controlFd) {
+    pollfd control{controlFd, POLLIN, 0};
     while (peerAbsent()) {
-        if (poll(&stop, 1, peerCheckMilliseconds) != 0) {
+        if (poll(&control, 1, peerCheckMilliseconds) != 0) {
             return;
         }
     }
 }
 
-void SimLink::run(SimInstrument& instrument, int stopFd, std::optional<SimFlood> flood) {
+bool SimLink::obey(int controlFd, SimInstrument& instrument) {
+    char command = 0;
+    if (::read(controlFd, &command, 1) != 1) {
+        return false;
+    }
+    if (command == unplugCommand && master >= 0) {
+        removeLink();
+        ::close(master);
+        master = -1;
+        instrument.reset();
+    } else if (command == plugInCommand && master < 0) {
+        // A pseudo-terminal that cannot be made leaves the line unplugged.
+        std::string error;
+        if (open(error) && !linkPath.empty()) {
+            makeLink(linkPath, error);
+        }
+    } else if (command != unplugCommand && command != plugInCommand) {
+        return false;
+    }
+    return true;
+}
+
+void SimLink::run(SimInstrument& instrument, int controlFd, std::optional<SimFlood> flood) {
     char buffer[4096];
     std::string unsent;
     for (;;) {
+        if (master < 0) {
+            unsent.clear();
+            pollfd control{controlFd, POLLIN, 0};
+            if (poll(&control, 1, -1) < 0 && errno == EINTR) {
+                continue;
+            }
+            if (!obey(controlFd, instrument)) {
+                return;
+            }
+            continue;
+        }
         if (peerAbsent()) {
             instrument.reset();
             unsent.clear();
-            waitForPeer(stopFd);
+            waitForPeer(controlFd);
         }
         if (flood && !peerAbsent()) {
             instrument.startFlood(std::move(flood->source), flood->bytes);
@@ -106,12 +143,15 @@ void SimLink::run(SimInstrument& instrument, int stopFd, std::optional<SimFlood>
         }
         pollfd watched[2] = {
             {master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
-            {stopFd, POLLIN, 0}};
+            {controlFd, POLLIN, 0}};
         if (poll(watched, 2, -1) < 0 && errno != EINTR) {
             return;
         }
         if (watched[1].revents != 0) {
-            return;
+            if (!obey(controlFd, instrument)) {
+                return;
+            }
+            continue;
         }
         if ((watched[0].revents & POLLHUP) != 0) {
             continue;

@@ -27,13 +27,23 @@ public:
     // is left alone and refused.
     bool makeLink(const std::string& path, std::string& error);
 
-    // Serves the instrument until stopFd is readable.
-    void run(SimInstrument& instrument, int stopFd, std::optional<SimFlood> flood);
+    // Commands on run's control descriptor, one byte each; any other byte, or its end, stops.
+    // Unplugging closes the master, so that the peer sees a hang-up as a USB adapter pulled
+    // out gives it, and removes the link; plugging in makes a new pseudo-terminal and points
+    // the link at it.
+    static constexpr char unplugCommand = 'u';
+    static constexpr char plugInCommand = 'p';
+
+    // Serves the instrument until the control descriptor says stop.
+    void run(SimInstrument& instrument, int controlFd, std::optional<SimFlood> flood);
 
 private:
+    // False when the command read from controlFd is to stop.
+    bool obey(int controlFd, SimInstrument& instrument);
+    void removeLink();
     // No peer holds the slave open: the master then reports a hang-up.
     bool peerAbsent();
-    void waitForPeer(int stopFd);
+    void waitForPeer(int controlFd);
 
     int master = -1;
     std::string slave;

@@ -12,11 +12,27 @@
 
 namespace {
 
-int stopPipe[2] = {-1, -1};
+// Signals become commands to the link (SimLink::run's control descriptor).
+int controlPipe[2] = {-1, -1};
 
+void command(char byte) {
+    (void)!write(controlPipe[1], &byte, 1);
+}
 void requestStop(int) {
-    char byte = 1;
-    (void)!write(stopPipe[1], &byte, 1);
+    command(1);
+}
+void requestUnplug(int) {
+    command(SimLink::unplugCommand);
+}
+void requestPlugIn(int) {
+    command(SimLink::plugInCommand);
+}
+
+void handle(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
 }
 
 bool loadFlood(const SimOptions& options, std::optional<SimFlood>& flood) {
@@ -57,16 +73,15 @@ int main(int argc, char** argv) {
                      options.floodFile.c_str());
         return 1;
     }
-    if (pipe(stopPipe) != 0) {
+    if (pipe(controlPipe) != 0) {
         std::perror("quirno-sim: pipe");
         return 1;
     }
-    struct sigaction stop {};
-    stop.sa_handler = requestStop;
-    sigemptyset(&stop.sa_mask);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        sigaction(signal, &stop, nullptr);
+        handle(signal, requestStop);
     }
+    handle(SIGUSR1, requestUnplug);
+    handle(SIGUSR2, requestPlugIn);
     ::signal(SIGPIPE, SIG_IGN);
 
     SimLink link;
@@ -79,6 +94,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     SimInstrument instrument(options.seed);
-    link.run(instrument, stopPipe[0], std::move(flood));
+    link.run(instrument, controlPipe[0], std::move(flood));
     return 0;
 }

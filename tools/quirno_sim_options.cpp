@@ -11,7 +11,9 @@ const char* const simUsage =
     "  --link PATH        make PATH a symbolic link to the terminal (removed at exit)\n"
     "  --flood BYTES      send BYTES bytes at full speed once a peer has opened the terminal\n"
     "  --seed N           the flood is a pseudo-random stream from N (default 1)\n"
-    "  --flood-file F     the flood repeats the bytes of file F instead\n";
+    "  --flood-file F     the flood repeats the bytes of file F instead\n"
+    "SIGUSR1 unplugs the line (the terminal sees a hang-up, the link goes), SIGUSR2 plugs it\n"
+    "in again on a new pseudo-terminal, with the link made anew.\n";
 
 namespace {
 
