@@ -84,11 +84,15 @@ def watch_flood(running, line, data, deadline):
         # kept writing its log (or until the time limit).
         end = max(last_growth or 0, writer.finished or time.perf_counter())
         rate = writer.written / max(end - writer.started, 1e-9) / 1e6
-        notes.append(f"log held {byte_count(size, len(data))} while running")
     if crashed:
         notes.append("the program ended during the flood")
     if writer.written < len(data):
         notes.append(f"took only {byte_count(writer.written, len(data))} in the time limit")
-    notes.append("log byte-exact" if difference is None else f"log {difference}")
+    if difference is not None:
+        notes.append(f"log {difference}")
+    elif size < len(data):
+        notes.append(f"log byte-exact only after exit ({byte_count(size, len(data))} before)")
+    else:
+        notes.append("log byte-exact")
     fault = crashed or difference is not None or size < len(data)
     return Outcome([rate], "; ".join(notes), fault=fault, rss_kib=rss)

@@ -44,7 +44,8 @@ def key_latency(reaper, running, line, samples):
     generator = random.Random(3)
     latencies = []
     line.discard_received()
-    for index in range(samples):
+    # The first key also pays for the control client's start; it is typed but not counted.
+    for index in range(samples + 1):
         key = "abcdefghijklmnopqrstuvwxyz"[index % 26]
         sent = client.send_literal(key)
         answer = line.next_received(KEY_TIMEOUT)
@@ -53,7 +54,8 @@ def key_latency(reaper, running, line, samples):
         arrival, data = answer
         if data != key.encode():
             return Outcome(latencies, f"key {key!r} reached the line as {data!r}", fault=True)
-        latencies.append((arrival - sent) * 1000.0)
+        if index > 0:
+            latencies.append((arrival - sent) * 1000.0)
         # Irregular gaps, so that no sample rides on a wake-up left over from the one before.
         time.sleep(generator.uniform(0.01, 0.03))
     return Outcome(latencies)

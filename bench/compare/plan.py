@@ -65,7 +65,8 @@ def record(measures, key, name, outcome, run):
         measures["rss"].add(name.split()[0], Outcome([outcome.rss_kib / MIB]))
     figure = f"{outcome.values[0]:.3g}" if len(outcome.values) == 1 else (
         f"{statistics.median(outcome.values):.3g} (median)" if outcome.values else "-")
-    progress(f"run {run}: {measures[key].title}: {name}: {figure} {outcome.note}")
+    memory = f" (peak RSS {outcome.rss_kib / MIB:.1f} MiB)" if outcome.rss_kib else ""
+    progress(f"run {run}: {measures[key].title}: {name}: {figure}{memory} {outcome.note}")
 
 
 def attempt(measure, *arguments, results=1):
