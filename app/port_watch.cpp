@@ -17,8 +17,6 @@ void announce(const PortSettings& settings, const char* what) {
     terminal.annotationText += text.c_str();
 }
 
-// The open releases the dead device first: a device plugged in again only gets its old name
-// back once nobody holds the old one.
 bool reopen() {
     const PortSettings& s = terminal.lostPortSettings;
     return terminal.port.open(s.port, s.baud, s.parity, s.dataBits, s.stopBits) == 1;
@@ -47,11 +45,10 @@ void noticeLoss() {
         flushLog();
     }
     announce(terminal.lostPortSettings, "lost");
+    // Not reopened at once: a device that hangs up again as soon as it is opened is then
+    // tried once per interval, not in every pass.
+    port.releaseLostDevice();
     scheduleRetry(terminal.now());
-    if (reopen()) {
-        terminal.portLost = 0;
-        announce(terminal.lostPortSettings, "reopened");
-    }
 }
 
 } // namespace

@@ -12,8 +12,9 @@
 constexpr int32_t portRetryHundredths = 25;
 
 // In every idle pass, after the log's idle flush: notices the loss once the last bytes the
-// device gave have been read, and while the device is lost, tries to reopen it when a retry is
-// due.
+// device gave have been read and gives the dead device back at once (a device plugged in again
+// only gets its old name back once nobody holds the old one); while the device is lost, tries to
+// reopen it when a retry is due.
 void watchPort();
 
 // For the idle wait: milliseconds until the next reopen try (0 when it is due), -1 while no

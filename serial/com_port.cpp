@@ -188,3 +188,13 @@ int ComPort::receiveNotifyDescriptor() const {
 bool ComPort::deviceLost() const {
     return isOpen() && serialService().deviceLost(*handle);
 }
+
+void ComPort::releaseLostDevice() {
+    if (!isOpen()) {
+        return;
+    }
+    serialService().close(*handle);
+    portTable[record.port].resetToDefaults();
+    record.open = 0;
+    handle = nullptr;
+}

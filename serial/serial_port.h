@@ -81,6 +81,9 @@ public:
     int receiveNotifyDescriptor() const;
     // The device went away while open (unplugged, far end hung up): reopen to go on.
     bool deviceLost() const;
+    // Gives a lost device back to the system, so that it can come back under its name, and
+    // keeps the settings as a failed open leaves them (open 0), to be opened with again.
+    void releaseLostDevice();
 
 private:
     // The timed forms: retry the plain operation, running the service's idle hook between

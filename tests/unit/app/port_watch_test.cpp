@@ -106,12 +106,23 @@ TEST_F(PortWatchTest, BytesQueuedWhenTheDeviceGoesComeBeforeTheLoss) {
     EXPECT_EQ(loggedSoFar(), "late{COM2 lost}\r\n");
 }
 
-TEST_F(PortWatchTest, AHangUpWithTheDeviceStillThereIsReopenedAtOnce) {
-    serial.loseDevice(com2);
-    passes(3);
+TEST_F(PortWatchTest, ADeviceThatHangsUpAgainAndAgainIsTriedOncePerInterval) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        serial.loseDevice(com2); // still there: the open works, and it hangs up again
+        passes(2);
+        EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 closed");
+        const std::size_t attempts = openAttempts();
+        passes(5);
+        EXPECT_EQ(openAttempts(), attempts) << "no tries before the interval is over";
+        clock.advance(portRetryHundredths);
+        passes(2);
+        EXPECT_EQ(openAttempts(), attempts + 1);
+        EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 open");
+    }
     EXPECT_EQ(row(1), "{COM2 lost}");
     EXPECT_EQ(row(2), "{COM2 reopened}");
-    EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 open");
+    EXPECT_EQ(row(6), "{COM2 reopened}");
 }
 
 TEST_F(PortWatchTest, ClosingOrChangingThePortOnPurposeIsNoLoss) {
