@@ -1,49 +1,17 @@
 // The YMODEM engine run on a real port: the port's timed reads and writes, the program's clock
 // and keyboard, and files in the current directory.
 
-#include <algorithm>
-#include <cstdint>
+#include "serial/ymodem_receive.h"
 
 #include "platform/keyboard.h"
 #include "platform/pause.h"
 #include "platform/received_file.h"
 #include "serial/serial_port.h"
 #include "serial/ymodem_engine.h"
+#include "serial/ymodem_port_line.h"
 #include "util/clock.h"
 
 namespace {
-
-// How long one try of a write may wait for room: the engine checks for an abort between tries,
-// so this keeps Escape quick without spinning on a full transmit queue.
-constexpr int32_t writeTryMs = 50;
-
-class PortLine : public YmodemLine {
-public:
-    explicit PortLine(ComPort& serialPort) : port(serialPort) {}
-
-    int readByte(int32_t timeoutMs) override { return port.readChar(timeoutMs); }
-
-    int32_t readWaiting(uint8_t* buffer, int32_t count) override {
-        return port.read(buffer, static_cast<uint16_t>(std::min<int32_t>(count, UINT16_MAX)), 0);
-    }
-
-    // Byte by byte, so that the service's own code comes back and the bytes taken are known:
-    // the engine writes single control bytes and one 20-byte cancel sequence.
-    int16_t write(const uint8_t* data, int16_t count, int16_t& taken) override {
-        for (taken = 0; taken < count; ++taken) {
-            int16_t result = port.writeChar(data[taken], writeTryMs);
-            if (result != serialSuccess) {
-                return serialBusy(result) ? busy : result;
-            }
-        }
-        return 0;
-    }
-
-    void discardInput() override { port.flushInput(); }
-
-private:
-    ComPort& port;
-};
 
 class DiskFiles : public YmodemFileSink {
 public:
@@ -62,9 +30,8 @@ private:
 
 } // namespace
 
-int16_t ComPort::receiveYmodem(TransferStatusCallback statusCallback,
-                               TransferProgressCallback progressCallback) {
-    PortLine line(*this);
+int16_t receiveYmodemBatch(YmodemLine& line, TransferStatusCallback statusCallback,
+                           TransferProgressCallback progressCallback) {
     Clock clock;
     DiskFiles files;
     YmodemEngine engine({
@@ -77,4 +44,10 @@ int16_t ComPort::receiveYmodem(TransferStatusCallback statusCallback,
         .progress = std::move(progressCallback),
     });
     return engine.receiveBatch();
+}
+
+int16_t ComPort::receiveYmodem(TransferStatusCallback statusCallback,
+                               TransferProgressCallback progressCallback) {
+    YmodemPortLine line(*this);
+    return receiveYmodemBatch(line, std::move(statusCallback), std::move(progressCallback));
 }

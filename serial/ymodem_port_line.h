@@ -1,0 +1,19 @@
+#pragma once
+
+#include "serial/serial_port.h"
+#include "serial/ymodem_line.h"
+
+// The YMODEM line over a ComPort: its timed byte read, its plain block read for what is already
+// waiting, and its byte writes, which give back the service's own codes.
+class YmodemPortLine : public YmodemLine {
+public:
+    explicit YmodemPortLine(ComPort& serialPort) : port(serialPort) {}
+
+    int readByte(int32_t timeoutMs) override { return port.readChar(timeoutMs); }
+    int32_t readWaiting(uint8_t* buffer, int32_t count) override;
+    int16_t write(const uint8_t* data, int16_t count, int16_t& taken) override;
+    void discardInput() override { port.flushInput(); }
+
+private:
+    ComPort& port;
+};
