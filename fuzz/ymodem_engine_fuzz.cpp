@@ -1,0 +1,122 @@
+// The YMODEM engine fed arbitrary bytes from the line. The input is a series of chunks; each
+// write of the engine (C, NAK, ACK, the cancel sequence) lets the next chunk arrive, as a sender
+// answering it would. A chunk is made of pieces, each a length byte and that many bytes; a piece
+// of 255 bytes goes on into the next one, so a chunk can hold a whole 1024-byte block. After the
+// last chunk the line is silent, and the clock jumps past every time-out at once.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/queue_keyboard.h"
+#include "serial/ymodem_engine.h"
+#include "util/clock.h"
+
+namespace {
+
+class JumpingClock : public TimeSource {
+public:
+    TimeStamp now() override { return current; }
+    void advance(int32_t milliseconds) { current = current + TimeStamp(milliseconds / 10, 0); }
+
+private:
+    TimeStamp current{0, 740000};
+};
+
+class FuzzLine : public YmodemLine {
+public:
+    FuzzLine(JumpingClock& clock, const uint8_t* data, size_t size) : clock(clock) {
+        std::vector<uint8_t> chunk;
+        for (size_t i = 0; i < size;) {
+            const size_t piece = data[i];
+            const size_t length = std::min(piece, size - i - 1);
+            chunk.insert(chunk.end(), data + i + 1, data + i + 1 + length);
+            i += 1 + length;
+            if (piece < 255 || i >= size) {
+                chunks.push_back(std::move(chunk));
+                chunk.clear();
+            }
+        }
+    }
+
+    int readByte(int32_t timeoutMs) override {
+        if (waiting.empty()) {
+            clock.advance(timeoutMs);
+            return -1;
+        }
+        uint8_t byte = waiting.front();
+        waiting.pop_front();
+        return byte;
+    }
+    int32_t readWaiting(uint8_t* buffer, int32_t count) override {
+        int32_t taken = 0;
+        for (; taken < count && !waiting.empty(); ++taken) {
+            buffer[taken] = waiting.front();
+            waiting.pop_front();
+        }
+        return taken;
+    }
+    int16_t write(const uint8_t*, int16_t count, int16_t& taken) override {
+        taken = count;
+        if (!chunks.empty()) {
+            waiting.insert(waiting.end(), chunks.front().begin(), chunks.front().end());
+            chunks.pop_front();
+        }
+        return 0;
+    }
+    void discardInput() override { waiting.clear(); }
+
+private:
+    JumpingClock& clock;
+    std::deque<std::vector<uint8_t>> chunks;
+    std::deque<uint8_t> waiting;
+};
+
+// Keeps only a little of each file: what matters is that every write stays inside its data.
+class MemoryFiles : public YmodemFileSink {
+public:
+    bool create(const std::string& name) override {
+        open = true;
+        return !name.empty() && name[0] != '!';
+    }
+    bool write(const uint8_t* data, size_t count) override {
+        checksum += count > 0 ? data[0] + data[count - 1] : 0;
+        written += count;
+        return open;
+    }
+    void close(std::optional<uint32_t>) override { open = false; }
+
+private:
+    bool open = false;
+    size_t written = 0;
+    unsigned checksum = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    JumpingClock clock;
+    FuzzLine line(clock, data, size);
+    QueueKeyboard keys;
+    MemoryFiles files;
+    YmodemEngine engine({
+        .line = line,
+        .clock = clock,
+        .keyboard = keys,
+        .files = files,
+        .pause = [](int32_t) {},
+        .status = [](const char* text) { (void)std::strlen(text); },
+        .progress =
+            [](const TransferProgress& progress) {
+                if (progress.fileName) {
+                    (void)std::strlen(progress.fileName);
+                }
+            },
+    });
+    engine.receiveBatch();
+    return 0;
+}
