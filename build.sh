@@ -2,6 +2,7 @@
 # Set-up, build, test and demo for QUIRNO on Debian 12.
 #   ./build.sh demo    install what is missing, build, start the terminal against quirno-sim
 #   ./build.sh test    install what is missing, build (normal and sanitizer builds), run every test
+#                      and every fuzz target for a few seconds
 #   ./build.sh build   build only (build/)
 #   ./build.sh deps    install the Debian packages the project needs
 set -euo pipefail
@@ -47,6 +48,8 @@ run_tests() {
   configure build-asan -DQUIRNO_WERROR=ON -DQUIRNO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   cmake --build build-asan
   (cd build-asan && ctest --output-on-failure -j "$jobs")
+  # Every fuzz target for a few seconds over its seed corpus; fuzz/run_all.sh 600 runs longer.
+  fuzz/run_all.sh 5
 }
 
 demo() {
