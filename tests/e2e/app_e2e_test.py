@@ -16,71 +16,22 @@ Cases:
   missing        a script that does not exist: the about screen, then the usage text, status 1
 """
 
-import argparse
 import os
-import shlex
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession  # noqa: E402
+from e2e_support import (  # noqa: E402
+    expect, past_about_screen, program_with_instrument, run_cases, start_program)
 
 CLOSING = "\u25baQUIRNO terminated normally."
 LEGEND = "F1-? F2-Script F3-Log"
 
 
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Instrument:
-    """quirno-sim with a link to its terminal in folder."""
-
-    def __init__(self, sim, folder):
-        self.link = os.path.join(folder, "instrument")
-        self.process = subprocess.Popen([sim, "--link", self.link], stdout=subprocess.DEVNULL)
-        deadline = time.monotonic() + 5
-        while not os.path.islink(self.link):
-            if time.monotonic() > deadline:
-                raise Failure("quirno-sim did not make its link")
-            time.sleep(0.02)
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=5)
-
-
-def start(tmux_args, program, instrument, *options, height=25):
-    # exec: the pane's process is the program itself, so signals reach it.
-    words = ["exec", program, "/COM1=" + instrument.link, *options]
-    return TmuxSession(" ".join(shlex.quote(word) for word in words), height=height, **tmux_args)
-
-
-def start_reporting(tmux_args, program, instrument, *options, height=25):
-    """Under a shell that stays and prints the exit status: a dead pane shows no cursor, and
-    tmux does not always learn the status of a pane's own process."""
-    words = [program, "/COM1=" + instrument.link, *options]
-    command = " ".join(shlex.quote(word) for word in words) + "; echo exit status $?; sleep 60"
-    return TmuxSession(command, height=height, **tmux_args)
-
-
-def past_about_screen(tmux):
-    tmux.wait_for_text("Press any key to continue")
-    tmux.send_text(" ")
-    tmux.wait_until(lambda: "Press any key" not in tmux.text(), what="the about screen to close")
-
-
 def case_echo(program, instrument, folder):
-    with start({"cwd": folder}, program, instrument) as tmux:
+    with start_program(program, instrument.link, cwd=folder) as tmux:
         past_about_screen(tmux)
         tmux.send_text("ID")
         tmux.send_keys("Enter")
@@ -93,7 +44,7 @@ def case_echo(program, instrument, folder):
 
 
 def case_hex(program, instrument, folder):
-    with start({"cwd": folder}, program, instrument) as tmux:
+    with start_program(program, instrument.link, cwd=folder) as tmux:
         past_about_screen(tmux)
         tmux.send_keys("F4")
         tmux.wait_until(lambda: "F4- HEX " in tmux.capture()[-1], what="the HEX field")
@@ -103,7 +54,7 @@ def case_hex(program, instrument, folder):
 
 
 def case_clear(program, instrument, folder):
-    with start({"cwd": folder}, program, instrument) as tmux:
+    with start_program(program, instrument.link, cwd=folder) as tmux:
         past_about_screen(tmux)
         tmux.send_text("READ")
         tmux.send_keys("Enter")
@@ -116,7 +67,7 @@ def case_clear(program, instrument, folder):
 
 def case_exit(program, instrument, folder):
     for chord in (b"\x1bx", "M-x"):
-        with start_reporting({"cwd": folder}, program, instrument) as tmux:
+        with start_program(program, instrument.link, reporting=True, cwd=folder) as tmux:
             tmux.wait_for_text(LEGEND)
             if "Press any key" in tmux.text():
                 past_about_screen(tmux)
@@ -142,7 +93,7 @@ def program_pid(tmux):
 
 def case_signal(program, instrument, folder):
     for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        with start_reporting({"cwd": folder}, program, instrument) as tmux:
+        with start_program(program, instrument.link, reporting=True, cwd=folder) as tmux:
             tmux.wait_for_text(LEGEND)
             os.kill(program_pid(tmux), signal_number)
             tmux.wait_for_text("exit status", timeout=5)
@@ -153,7 +104,8 @@ def case_signal(program, instrument, folder):
 
 
 def case_settings(program, instrument, folder):
-    with start_reporting({"cwd": folder}, program, instrument, "/50", height=50) as tmux:
+    with start_program(program, instrument.link, "/50", reporting=True, cwd=folder,
+                       height=50) as tmux:
         past_about_screen(tmux)
         tmux.wait_until(lambda: LEGEND in tmux.capture()[49], what="the status bar on row 50")
         tmux.send_keys("F6")
@@ -165,7 +117,7 @@ def case_settings(program, instrument, folder):
     with open(settings, "rb") as stored:
         data = stored.read()
     expect(len(data) == 26 and data[19] == 64, "26 bytes with mode 64: %r" % data)
-    with start_reporting({"cwd": folder}, program, instrument, height=50) as tmux:
+    with start_program(program, instrument.link, reporting=True, cwd=folder, height=50) as tmux:
         tmux.wait_until(lambda: LEGEND in tmux.capture()[49], what="50 rows again")
         time.sleep(0.3)
         expect("Press any key" not in tmux.text(), "no about screen once settings exist")
@@ -174,7 +126,7 @@ def case_settings(program, instrument, folder):
 
 
 def case_missing(program, instrument, folder):
-    with start_reporting({"cwd": folder}, program, instrument, "NOSUCH") as tmux:
+    with start_program(program, instrument.link, "NOSUCH", reporting=True, cwd=folder) as tmux:
         past_about_screen(tmux)
         tmux.wait_for_text("exit status 1", timeout=5)
         screen = tmux.text(history=True)
@@ -185,29 +137,5 @@ def case_missing(program, instrument, folder):
 CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--quirno", required=True)
-    parser.add_argument("--sim", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    args = parser.parse_args()
-    folder = tempfile.mkdtemp(prefix="quirno-app-e2e-")
-    instrument = None
-    try:
-        program = os.path.join(folder, "quirno")
-        shutil.copy2(args.quirno, program)
-        instrument = Instrument(args.sim, folder)
-        CASES[args.case](program, instrument, folder)
-    except Failure as failure:
-        print("FAIL %s: %s" % (args.case, failure))
-        return 1
-    finally:
-        if instrument is not None:
-            instrument.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("PASS %s" % args.case)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES, "quirno-app-e2e-", program_with_instrument))

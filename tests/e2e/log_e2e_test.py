@@ -13,38 +13,19 @@ Cases:
   resend                   ID and Enter, then Up and Enter: quirno-sim answers twice.
 """
 
-import argparse
 import os
 import random
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxError, TmuxSession  # noqa: E402
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_until(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.02)
-    raise Failure(f"timed out waiting for {what}")
+from e2e_support import (  # noqa: E402
+    Failure, Simulator, case_arguments, copy_program, expect, past_about_screen, program_command,
+    run_cases, wait_until)
+from tmux_harness import TmuxSession  # noqa: E402
 
 
 def file_size(path):
@@ -64,24 +45,15 @@ class Terminal(TmuxSession):
     path, in an 80 x 25 pane; past the about screen."""
 
     def __init__(self, quirno, folder, com1):
-        program = os.path.join(folder, "quirno")
-        shutil.copy(quirno, program)
-        super().__init__([program, "/COM1=" + com1], cwd=folder)
-        self.wait_for_text("Press any key to continue")
-        self.send_text(" ")
-        self.wait_until(lambda: "Press any key" not in self.text(), what="the about screen")
+        super().__init__(program_command(copy_program(quirno, folder), com1), cwd=folder)
+        past_about_screen(self)
         self.pid = self.program_pid()
 
     def program_pid(self):
         pid = self.value("#{pane_pid}")
         with open(f"/proc/{pid}/comm") as comm:
-            if comm.read().strip() == "quirno":
-                return int(pid)
-        # The pane's shell did not exec the program: it is the shell's child.
-        children = subprocess.run(["pgrep", "-P", pid, "-x", "quirno"], capture_output=True,
-                                  text=True).stdout.split()
-        expect(len(children) == 1, "quirno is not running in the pane")
-        return int(children[0])
+            expect(comm.read().strip() == "quirno", "quirno is not running in the pane")
+        return int(pid)
 
     def start_log(self, name):
         self.send_keys("F3")
@@ -91,37 +63,8 @@ class Terminal(TmuxSession):
         self.wait_for_text("F3-LOG")
 
     def ends_normally(self, timeout=30):
-        self.wait_for_exit(timeout)
-        # tmux marks the pane dead when its terminal closes and learns the exit status later;
-        # with sanitizer builds it was seen to leave the child unreaped, so a zombie's own exit
-        # code (field 52 of its stat) counts too.
-        def status():
-            known = self.exit_status()
-            if known is not None:
-                return known
-            try:
-                with open(f"/proc/{self.pid}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-            except OSError:
-                return None
-            return int(fields[-1]) >> 8 if fields[0] == "Z" else None
-
-        wait_until(lambda: status() is not None, 5, "the exit status")
-        expect(status() == 0, f"exit status {status()}")
-
-
-class Simulator:
-    """quirno-sim on its own pty, reachable through a symbolic link."""
-
-    def __init__(self, sim, link, *options):
-        self.process = subprocess.Popen([sim, "--link", link, *options],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        wait_until(lambda: os.path.islink(link), 10, "quirno-sim's link")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-        self.process.wait(timeout=10)
+        status = self.wait_for_exit(timeout)
+        expect(status == 0, f"exit status {status}")
 
 
 class Trickle:
@@ -196,7 +139,15 @@ def flood(options, folder, hex_mode):
         raise Failure(f"the log differs from the flood at byte {first}")
 
 
-def flood_starts_logging(options, folder):
+def case_flood_ascii(options, folder):
+    flood(options, folder, False)
+
+
+def case_flood_hex(options, folder):
+    flood(options, folder, True)
+
+
+def case_flood_starts_logging(options, folder):
     pattern = random.Random(11).randbytes(1 << 20)
     pattern_file = os.path.join(folder, "pattern.bin")
     with open(pattern_file, "wb") as f:
@@ -258,7 +209,19 @@ def waiting_bytes_survive(options, folder, how):
            f"{len(logged)} bytes logged of {sent_before_end} sent before the end")
 
 
-def resend(options, folder):
+def case_sigterm(options, folder):
+    waiting_bytes_survive(options, folder, signal.SIGTERM)
+
+
+def case_hangup(options, folder):
+    waiting_bytes_survive(options, folder, "hangup")
+
+
+def case_alt_x(options, folder):
+    waiting_bytes_survive(options, folder, "alt_x")
+
+
+def case_resend(options, folder):
     link = os.path.join(folder, "sim")
     simulator = Simulator(options.sim, link)
     try:
@@ -280,35 +243,10 @@ def resend(options, folder):
         simulator.stop()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--quirno", required=True)
-    parser.add_argument("--sim", required=True)
-    parser.add_argument("--case", required=True)
-    parser.add_argument("--megabytes", type=float, default=4)
-    options = parser.parse_args()
-    options.quirno = os.path.abspath(options.quirno)
-    options.sim = os.path.abspath(options.sim)
-    cases = {
-        "flood_ascii": lambda folder: flood(options, folder, False),
-        "flood_hex": lambda folder: flood(options, folder, True),
-        "flood_starts_logging": lambda folder: flood_starts_logging(options, folder),
-        "sigterm": lambda folder: waiting_bytes_survive(options, folder, signal.SIGTERM),
-        "hangup": lambda folder: waiting_bytes_survive(options, folder, "hangup"),
-        "alt_x": lambda folder: waiting_bytes_survive(options, folder, "alt_x"),
-        "resend": lambda folder: resend(options, folder),
-    }
-    if options.case not in cases:
-        sys.exit(f"unknown case {options.case}")
-    with tempfile.TemporaryDirectory(prefix="quirno-log-e2e-") as folder:
-        try:
-            cases[options.case](folder)
-        except (Failure, TmuxError) as failure:
-            print(f"FAIL {options.case}: {failure}")
-            return 1
-    print(f"PASS {options.case}")
-    return 0
+CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    arguments = case_arguments(CASES)
+    arguments.add_argument("--megabytes", type=float, default=4)
+    sys.exit(run_cases(CASES, "quirno-log-e2e-", parser=arguments))

@@ -14,18 +14,16 @@ Cases:
                  without extension runs NAME.SCR; F2 while it waits offers to abort it
 """
 
-import argparse
 import os
 import re
-import shlex
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession  # noqa: E402
+from e2e_support import (  # noqa: E402
+    expect, past_about_screen, program_with_instrument, run_cases, start_program)
 
 IDENTITY = "QUIRNO-SIM simulated meter"
 LEGEND = "F1-? F2-"
@@ -49,49 +47,6 @@ $X
 """
 
 
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Instrument:
-    """quirno-sim with a link to its terminal in folder."""
-
-    def __init__(self, sim, folder):
-        self.link = os.path.join(folder, "instrument")
-        self.process = subprocess.Popen([sim, "--link", self.link], stdout=subprocess.DEVNULL)
-        deadline = time.monotonic() + 5
-        while not os.path.islink(self.link):
-            if time.monotonic() > deadline:
-                raise Failure("quirno-sim did not make its link")
-            time.sleep(0.02)
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=5)
-
-
-def start(program, instrument, folder, *options, reporting=False):
-    words = [program, "/COM1=" + instrument.link, *options]
-    command = " ".join(shlex.quote(word) for word in words)
-    if reporting:
-        # A shell that stays and prints the exit status.
-        command += "; echo exit status $?; sleep 60"
-    else:
-        command = "exec " + command
-    return TmuxSession(command, cwd=folder)
-
-
-def past_about_screen(tmux):
-    tmux.wait_for_text("Press any key to continue")
-    tmux.send_text(" ")
-    tmux.wait_until(lambda: "Press any key" not in tmux.text(), what="the about screen to close")
-
-
 def status_bar(tmux):
     return tmux.capture()[-1]
 
@@ -103,7 +58,7 @@ def write(folder, name, text):
 
 def case_command_line(program, instrument, folder):
     write(folder, "SESSION.SCR", SESSION_SCRIPT)
-    with start(program, instrument, folder, "session", reporting=True) as tmux:
+    with start_program(program, instrument.link, "session", reporting=True, cwd=folder) as tmux:
         past_about_screen(tmux)
         # The $D 2 before $X leaves time to see the finished screen.
         time_mark = re.compile(r"\{\d\d:\d\d:\d\d\.\d\d\}")
@@ -133,7 +88,7 @@ def case_alt_f1(program, instrument, folder):
     other = tempfile.mkdtemp(prefix="quirno-script-cwd-")
     try:
         # Started from another folder: the script is found beside the program.
-        with start(program, instrument, other) as tmux:
+        with start_program(program, instrument.link, cwd=other) as tmux:
             past_about_screen(tmux)
             tmux.send_keys("M-F1")
             tmux.wait_for_text(IDENTITY)
@@ -146,7 +101,7 @@ def case_alt_f1(program, instrument, folder):
 
 def case_prompt(program, instrument, folder):
     write(folder, "RUN.SCR", "ID\n$W 62\nREAD\n")
-    with start(program, instrument, folder) as tmux:
+    with start_program(program, instrument.link, cwd=folder) as tmux:
         past_about_screen(tmux)
         tmux.send_keys("F2")
         tmux.wait_for_text("Enter Script File Name")
@@ -179,29 +134,5 @@ def case_prompt(program, instrument, folder):
 CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--quirno", required=True)
-    parser.add_argument("--sim", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    args = parser.parse_args()
-    folder = tempfile.mkdtemp(prefix="quirno-script-e2e-")
-    instrument = None
-    try:
-        program = os.path.join(folder, "quirno")
-        shutil.copy2(args.quirno, program)
-        instrument = Instrument(args.sim, folder)
-        CASES[args.case](program, instrument, folder)
-    except Failure as failure:
-        print("FAIL %s: %s" % (args.case, failure))
-        return 1
-    finally:
-        if instrument is not None:
-            instrument.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("PASS %s" % args.case)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES, "quirno-script-e2e-", program_with_instrument))

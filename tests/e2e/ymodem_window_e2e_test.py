@@ -13,7 +13,7 @@ Each case checks that the file arrives byte for byte, that the window showed the
 screen is as it was before.
 """
 
-import argparse
+import contextlib
 import fcntl
 import os
 import random
@@ -21,14 +21,14 @@ import select
 import shutil
 import subprocess
 import sys
-import tempfile
 import termios
 import threading
 import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession  # noqa: E402
+from e2e_support import (  # noqa: E402
+    Failure, case_arguments, copy_program, expect, past_about_screen, run_cases, start_program)
 
 FILE_NAME = "RUN01.DAT"
 FILE_SIZE = 3000  # two 1024-byte blocks and a short rest
@@ -36,17 +36,6 @@ FULL_BAR = "\u2588" * 50 + "  100% "  # the bar, the blank column, the percentag
 
 # 0-based pane rows of the window on a 25-row screen (its top is row 25 / 2 - 3 = 9).
 TITLE_ROW, LABEL_ROW, BAR_ROW, FOOTER_ROW = 8, 9, 11, 13
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(condition, message, tmux=None):
-    if not condition:
-        if tmux is not None:
-            message += "\nscreen:\n" + tmux.text()
-        raise Failure(message)
 
 
 class Line:
@@ -131,19 +120,7 @@ class Watch:
         raise Failure("the window did not come and go in time; screen:\n" + self.tmux.text())
 
 
-def start_program(work, line, *options):
-    tmux = TmuxSession([os.path.join(work, "quirno"), "/COM1=" + line.receiver_path, *options],
-                       cwd=work)
-    tmux.wait_for_text("Press any key to continue")
-    return tmux
-
-
-def pass_about_screen(tmux):
-    tmux.send_text(" ")
-    tmux.wait_until(lambda: "Press any key" not in tmux.text(), what="the about screen to close")
-
-
-def receive(work, line, start_receive, *options):
+def receive(program, line, work, start_receive, *options):
     source = os.path.join(work, "source")
     os.makedirs(source)
     sent = random.Random(7).randbytes(FILE_SIZE)
@@ -153,7 +130,7 @@ def receive(work, line, start_receive, *options):
     with open(os.path.join(work, "sender.log"), "wb") as log:
         sender = line.start_sender(["-k", FILE_NAME], source, log)
     try:
-        with start_program(work, line, *options) as tmux:
+        with start_program(program, line.receiver_path, *options, cwd=work) as tmux:
             before = start_receive(tmux)
             watch = Watch(tmux)
             watch.run(timeout=60)
@@ -174,50 +151,41 @@ def receive(work, line, start_receive, *options):
             sender.wait()
 
 
-def case_key(work, line):
+def case_key(program, line, work):
     def start(tmux):
-        pass_about_screen(tmux)
+        past_about_screen(tmux)
         before = tmux.capture()
         tmux.send_keys("C-NPage")
         return before
 
-    receive(work, line, start)
+    receive(program, line, work, start)
 
 
-def case_script(work, line):
+def case_script(program, line, work):
     def start(tmux):
         # The script command runs in the first quiet pass after the about screen.
-        pass_about_screen(tmux)
+        past_about_screen(tmux)
         return None
 
-    receive(work, line, start, "/$Y")
+    receive(program, line, work, start, "/$Y")
 
 
 CASES = {"key": case_key, "script": case_script}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--quirno", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    options = parser.parse_args()
+@contextlib.contextmanager
+def program_with_line(options, folder):
+    """A case's arguments (program, line, folder): a copy of the program in folder and the
+    relayed line that sb is started on."""
     if shutil.which("sb") is None:
-        print("FAIL: lrzsz's sb is not installed")
-        return 1
-    work = tempfile.mkdtemp(prefix="quirno-ymodem-window-e2e-")
+        raise Failure("lrzsz's sb is not installed")
     line = Line()
     try:
-        shutil.copy(options.quirno, os.path.join(work, "quirno"))
-        CASES[options.case](work, line)
-    except Failure as failure:
-        print("FAIL:", failure)
-        return 1
+        yield copy_program(options.quirno, folder), line, folder
     finally:
         line.close()
-        shutil.rmtree(work, ignore_errors=True)
-    print("ok")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(CASES, "quirno-ymodem-window-e2e-", program_with_line,
+                       case_arguments(CASES, sim=False)))
