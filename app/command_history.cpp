@@ -78,13 +78,7 @@ void rememberLine() {
 void commandBuffer() {
     leaveDataScreen();
     PopupWindow window;
-    window.left = 15;
-    window.right = 65;
-    window.top = static_cast<int16_t>(screenRows / 2 - 3);
-    window.bottom = static_cast<int16_t>(screenRows / 2);
-    window.open();
-    window.drawTitle("Command Buffer");
-    window.drawFooter("<ESC> to abort, <CR> to accept");
+    openPromptWindow(window, 15, 65, "Command Buffer", "<ESC> to abort, <CR> to accept");
     LineBuffer line = "";
     if (editHistoryLine(line, window, terminal.commandHistory, terminal.historyHead) != 0) {
         // What was typed before Up already went to the port; the chosen line replaces it.

@@ -158,13 +158,7 @@ void toggleLog() {
     }
 
     PopupWindow prompt;
-    prompt.left = 20;
-    prompt.right = 60;
-    prompt.top = static_cast<int16_t>(screenRows / 2 - 3);
-    prompt.bottom = static_cast<int16_t>(screenRows / 2);
-    prompt.open();
-    prompt.drawTitle("Enter Output File Name");
-    prompt.drawFooter("<ESC> to abort, <CR> for default");
+    openPromptWindow(prompt, 20, 60, "Enter Output File Name", "<ESC> to abort, <CR> for default");
     LineBuffer name = "";
     if (editLine(name, prompt) != 0) {
         startLoggingFromPrompt(name);

@@ -58,13 +58,7 @@ void askToAbortScript() {
 
 void askForScriptName() {
     PopupWindow prompt;
-    prompt.left = 20;
-    prompt.top = static_cast<int16_t>(screenRows / 2 - 3);
-    prompt.right = 60;
-    prompt.bottom = static_cast<int16_t>(screenRows / 2);
-    prompt.open();
-    prompt.drawTitle("Enter Script File Name");
-    prompt.drawFooter("<ESC> to abort");
+    openPromptWindow(prompt, 20, 60, "Enter Script File Name", "<ESC> to abort");
 
     LineBuffer name{};
     std::strncpy(name, terminal.scriptFileName.text(), lineBufferSize - 1);

@@ -111,6 +111,17 @@ void openMessageWindow(PopupWindow& popup, const char* message) {
     screen.putText(shown.c_str());
 }
 
+void openPromptWindow(PopupWindow& popup, int16_t left, int16_t right, const char* title,
+                      const char* footer) {
+    popup.left = left;
+    popup.top = static_cast<int16_t>(screenRows / 2 - 3);
+    popup.right = right;
+    popup.bottom = static_cast<int16_t>(screenRows / 2);
+    popup.open();
+    popup.drawTitle(title);
+    popup.drawFooter(footer);
+}
+
 void showErrorBox(const char* message) {
     leaveDataScreen();
     hideCursor();

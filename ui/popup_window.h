@@ -44,6 +44,12 @@ void drawRule(int16_t count);
 // calls returnToDataScreen. A message too long for the screen is cut to fit.
 void openMessageWindow(PopupWindow& popup, const char* message);
 
+// Sizes popup for a one-line prompt from column left to column right, its frame on the three rows
+// above the middle of the screen, opens it and draws the title and the footer. The caller edits
+// the line in it, then closes it.
+void openPromptWindow(PopupWindow& popup, int16_t left, int16_t right, const char* title,
+                      const char* footer);
+
 // A message window with "Press any key to continue" that waits for one key, then closes and
 // hands the screen back to the data screen.
 void showErrorBox(const char* message);
