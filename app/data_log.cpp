@@ -2,7 +2,6 @@
 
 #include "app/screen_model.h"
 #include "app/terminal_state.h"
-#include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
@@ -26,15 +25,6 @@ void startLogging() {
     speaker().tone(startToneHz, toneMs);
 }
 
-// Waits for one key; of an extended key, its scan code is taken too. The first code is returned.
-int readOneKey() {
-    const int key = keyboard().readKey();
-    if (key == key_codes::extended) {
-        keyboard().readKey();
-    }
-    return key;
-}
-
 // "ERROR:  Unable to open file NAME", with as much of the name's end as the window can show:
 // the end of a path names the file.
 String unableToOpenMessage(const char* name) {
@@ -55,7 +45,7 @@ void showOpenError(const String& message) {
     PopupWindow window;
     openMessageWindow(window, message.text());
     window.drawFooter("Press a key to continue");
-    readOneKey();
+    readAnswerKey();
     window.close();
 }
 
@@ -73,7 +63,7 @@ void startLoggingFromPrompt(const char* name) {
     if (LogFile::exists(name)) {
         PopupWindow question;
         openMessageWindow(question, "File exists, overwrite?  (Y/N)");
-        const int answer = readOneKey();
+        const int answer = readAnswerKey();
         question.close();
         if ((answer == 'Y' || answer == 'y') && file.open(name, LogFile::Mode::overwrite)) {
             startLogging();

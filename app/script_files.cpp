@@ -2,7 +2,6 @@
 
 #include "app/screen_model.h"
 #include "app/terminal_state.h"
-#include "platform/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
@@ -20,15 +19,6 @@ String withDefaultExtension(const String& name) {
 
 bool openScript(const String& name) {
     return terminal.scriptInput.open(name.text(), /*caseInsensitiveFallback=*/true);
-}
-
-// Any key; both codes of an extended key.
-int readAnswerKey() {
-    const int key = keyboard().readKey();
-    if (key == key_codes::extended) {
-        keyboard().readKey();
-    }
-    return key;
 }
 
 void showUntilKey(const String& message) {

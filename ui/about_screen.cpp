@@ -1,6 +1,5 @@
 #include "app/screen_model.h"
 #include "platform/console.h"
-#include "platform/keyboard.h"
 #include "ui/info_screens.h"
 #include "ui/popup_window.h"
 #include "ui/version.h"
@@ -60,9 +59,7 @@ void showAboutScreen() {
     writeCentred("F1 shows the keys at any time");
     writeCentred("Alt-X ends the program", false);
 
-    if (keyboard().readKey() == key_codes::extended) {
-        keyboard().readKey();
-    }
+    readAnswerKey();
     screen.window(popup.left, popup.top, popup.right, popup.bottom);
     popup.close();
     returnToDataScreen();

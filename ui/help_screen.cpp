@@ -1,6 +1,5 @@
 #include "app/screen_model.h"
 #include "platform/console.h"
-#include "platform/keyboard.h"
 #include "ui/info_screens.h"
 #include "ui/popup_window.h"
 #include "ui/version.h"
@@ -94,9 +93,7 @@ void showHelpScreen() {
     }
     drawColourSamples();
 
-    if (keyboard().readKey() == key_codes::extended) {
-        keyboard().readKey();
-    }
+    readAnswerKey();
     console().window(popup.left, popup.top, popup.right, popup.bottom);
     popup.close();
     returnToDataScreen();

@@ -122,15 +122,21 @@ void openPromptWindow(PopupWindow& popup, int16_t left, int16_t right, const cha
     popup.drawFooter(footer);
 }
 
+int readAnswerKey() {
+    const int key = keyboard().readKey();
+    if (key == key_codes::extended) {
+        keyboard().readKey();
+    }
+    return key;
+}
+
 void showErrorBox(const char* message) {
     leaveDataScreen();
     hideCursor();
     PopupWindow popup;
     openMessageWindow(popup, message);
     popup.drawFooter("Press any key to continue");
-    if (keyboard().readKey() == key_codes::extended) {
-        keyboard().readKey();
-    }
+    readAnswerKey();
     popup.close();
     returnToDataScreen();
 }

@@ -50,6 +50,9 @@ void openMessageWindow(PopupWindow& popup, const char* message);
 void openPromptWindow(PopupWindow& popup, int16_t left, int16_t right, const char* title,
                       const char* footer);
 
+// Waits for one key; of an extended key, its scan code is taken too. The first code is returned.
+int readAnswerKey();
+
 // A message window with "Press any key to continue" that waits for one key, then closes and
 // hands the screen back to the data screen.
 void showErrorBox(const char* message);
