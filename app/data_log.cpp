@@ -7,14 +7,9 @@
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr const char* unableToOpen = "ERROR:  Unable to open file";
-// The longest message a message window shows on the 80-column screen.
-constexpr size_t longestMessage = 75;
-constexpr const char* ellipsis = "...";
 
 constexpr int startToneHz = 1200;
 constexpr int stopToneHz = 600;
@@ -25,20 +20,8 @@ void startLogging() {
     speaker().tone(startToneHz, toneMs);
 }
 
-// "ERROR:  Unable to open file NAME", with as much of the name's end as the window can show:
-// the end of a path names the file.
 String unableToOpenMessage(const char* name) {
-    String message(unableToOpen);
-    message += ' ';
-    const size_t room = longestMessage - static_cast<size_t>(message.length());
-    const size_t nameLength = std::strlen(name);
-    if (nameLength <= room) {
-        message += name;
-    } else {
-        message += ellipsis;
-        message += name + (nameLength - (room - std::strlen(ellipsis)));
-    }
-    return message;
+    return messageWithName((String(unableToOpen) + " ").text(), name, "");
 }
 
 void showOpenError(const String& message) {

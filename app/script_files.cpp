@@ -10,9 +10,6 @@
 
 namespace {
 
-// The longest message a message window shows on the 80-column screen.
-constexpr int16_t longestMessage = 75;
-
 String withDefaultExtension(const String& name) {
     return name.contains('.') ? name : name + ".SCR";
 }
@@ -69,15 +66,8 @@ void askForScriptName() {
     prompt.close();
 }
 
-// The name is kept whole while the message fits the window; a longer one loses its start, so
-// that its end and "does not exist" stay readable.
 String missingScriptMessage(const String& name) {
-    const char* opening = "Script File: \"";
-    const char* closing = "\" does not exist";
-    const int16_t room =
-        static_cast<int16_t>(longestMessage - std::strlen(opening) - std::strlen(closing));
-    const String shown = name.length() <= room ? name : String("...") + name.right(room - 3);
-    return String(opening) + shown + closing;
+    return messageWithName("Script File: \"", name.text(), "\" does not exist");
 }
 
 } // namespace

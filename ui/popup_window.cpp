@@ -122,6 +122,17 @@ void openPromptWindow(PopupWindow& popup, int16_t left, int16_t right, const cha
     popup.drawFooter(footer);
 }
 
+String messageWithName(const char* opening, const char* name, const char* closing) {
+    const char* ellipsis = "...";
+    const size_t room = longestMessage - std::strlen(opening) - std::strlen(closing);
+    std::string shown(name);
+    if (shown.size() > room) {
+        const size_t kept = room - std::strlen(ellipsis);
+        shown = ellipsis + shown.substr(shown.size() - kept);
+    }
+    return String((opening + shown + closing).c_str());
+}
+
 int readAnswerKey() {
     const int key = keyboard().readKey();
     if (key == key_codes::extended) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/screen_frame.h"
+#include "util/string.h"
 
 #include <cstdint>
 
@@ -49,6 +50,10 @@ void openMessageWindow(PopupWindow& popup, const char* message);
 // the line in it, then closes it.
 void openPromptWindow(PopupWindow& popup, int16_t left, int16_t right, const char* title,
                       const char* footer);
+
+// opening, name and closing as one message for a message window. A name too long for the window
+// loses its start to "...", so that its end, which names the file, and the closing stay readable.
+String messageWithName(const char* opening, const char* name, const char* closing);
 
 // Waits for one key; of an extended key, its scan code is taken too. The first code is returned.
 int readAnswerKey();
