@@ -1,5 +1,7 @@
 #include "platform/program_location.h"
 
+#include "platform/regular_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +44,7 @@ std::string runningExecutablePath() {
 }
 
 bool fileExists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return isRegularFile(path.c_str());
 }
 
 bool directoryWritable(const std::string& directory) {

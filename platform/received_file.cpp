@@ -1,6 +1,7 @@
 #include "platform/received_file.h"
 
-#include <cerrno>
+#include "platform/regular_file.h"
+
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,15 +24,12 @@ bool ReceivedFile::create(const std::string& name) {
     if (!isAcceptableName(name)) {
         return false;
     }
-    // No O_TRUNC: an existing entry is emptied only once it is known to be a regular file, and
-    // O_NONBLOCK keeps a FIFO planted under that name from holding up the open.
-    int fd = ::open(name.c_str(),
-                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+    // No O_TRUNC: an existing entry is emptied only once it is known to be a regular file.
+    const int fd = openRegularFile(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW);
     if (fd < 0) {
         return false;
     }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ftruncate(fd, 0) != 0) {
+    if (ftruncate(fd, 0) != 0) {
         ::close(fd);
         return false;
     }
@@ -40,21 +38,7 @@ bool ReceivedFile::create(const std::string& name) {
 }
 
 bool ReceivedFile::write(const uint8_t* data, size_t count) {
-    if (descriptor < 0) {
-        return false;
-    }
-    while (count > 0) {
-        ssize_t written = ::write(descriptor, data, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
+    return descriptor >= 0 && writeAll(descriptor, data, count);
 }
 
 bool ReceivedFile::setModificationTime(uint32_t secondsSince1970) {

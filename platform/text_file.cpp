@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include "platform/regular_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -13,21 +15,6 @@ namespace {
 constexpr char carriageReturn = 13;
 constexpr char lineFeed = 10;
 constexpr char endOfFileMark = 26;
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 // Blocking again, now that the open can no longer hang on a FIFO.
 void makeBlocking(int fd) {
@@ -48,11 +35,6 @@ bool equalIgnoringAsciiCase(const char* a, const char* b) {
         }
     }
     return *a == *b;
-}
-
-bool isRegularFile(const char* path) {
-    struct stat status {};
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The path of an entry of the same directory whose name differs from the last component only in
@@ -91,16 +73,10 @@ int openRegularForReading(const char* path) {
     if (!isRegularFile(path)) {
         return -1;
     }
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
+    const int fd = openRegularFile(path, O_RDONLY);
+    if (fd >= 0) {
+        makeBlocking(fd);
     }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    makeBlocking(fd);
     return fd;
 }
 

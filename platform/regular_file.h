@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+// What the log, script and received files share on the way to the disk. They open nothing but
+// regular files, so that a name from the operator or from the other end of the line can neither
+// hang the program (a FIFO without a peer) nor touch a device.
+
+// 1 when path names a regular file (a symbolic link to one counts).
+bool isRegularFile(const char* path);
+
+// A descriptor on a regular file, or -1. The open adds O_NONBLOCK, O_NOCTTY and O_CLOEXEC to flags
+// (a created file gets mode 0666 less the umask) and the type is checked on the descriptor, so a
+// name changed after an earlier check is refused too. O_NONBLOCK keeps the open itself from
+// hanging on a FIFO; it stays set, and means nothing for a regular file.
+int openRegularFile(const char* path, int flags);
+
+// Writes every byte, going on after partial writes and interrupted calls. False as soon as a write
+// fails, or takes nothing (that would only repeat forever).
+bool writeAll(int fd, const void* data, size_t size);
