@@ -4,12 +4,8 @@
 #include "app/script_engine.h"
 #include "app/terminal_state.h"
 #include "platform/console.h"
-#include "platform/loopback_serial.h"
-#include "platform/memory_display.h"
-#include "platform/posix_serial.h"
 #include "platform/queue_keyboard.h"
-#include "platform/speaker.h"
-#include "tests/unit/support/fake_time_source.h"
+#include "tests/unit/app/terminal_fixture.h"
 #include "ui/status_bar.h"
 
 #include <gtest/gtest.h>
@@ -38,25 +34,15 @@ public:
 // The terminal on an 80x25 colour screen with its status bar drawn, COM1 open on the loopback
 // serial service, a fake clock, a silent speaker, and a scratch folder that is the current
 // directory.
-class ScriptTest : public ::testing::Test {
+class ScriptTest : public TerminalBackendsTest<MessageKeyboard> {
 protected:
-    static constexpr int16_t com1 = 0;
     // Enough passes for any script of a test to run to its end; a loop past it is a hang.
     static constexpr int passLimit = 100000;
 
     void SetUp() override {
-        resetTerminalState();
-        resetScreenModel();
-        installSerialService(serial);
-        installKeyboard(keys);
-        installSpeaker(tones);
-        console().attach(display);
-        console().setTextMode(text_modes::colour80x25);
+        TerminalBackendsTest::SetUp();
         screenRows = 25;
         startCursorShape = console().cursorShape();
-        fillColourScheme(1);
-        terminal.clock = &clock;
-        terminal.port.open(com1, 9600, 'N', 8, 1);
         console().window(1, 1, 80, 25);
         drawStatusBar();
 
@@ -71,16 +57,9 @@ protected:
     }
 
     void TearDown() override {
-        resetTerminalState();
+        TerminalBackendsTest::TearDown();
         std::filesystem::current_path(previousDirectory);
         std::filesystem::remove_all(folder);
-        installSerialService(posixSerialService());
-        static QueueKeyboard noKeys;
-        static MemoryDisplay noDisplay;
-        static RecordingSpeaker noSpeaker;
-        installKeyboard(noKeys);
-        installSpeaker(noSpeaker);
-        console().attach(noDisplay);
     }
 
     // A file in the scratch folder holding exactly these bytes.
@@ -119,11 +98,6 @@ protected:
     static std::string scriptField() { return console().rowText(25).substr(9, 6); }
     static bool scriptFieldBlinks() { return (console().cellAt(10, 25).attribute & 0x80) != 0; }
 
-    MemoryDisplay display;
-    MessageKeyboard keys;
-    LoopbackSerialService serial;
-    RecordingSpeaker tones;
-    FakeTimeSource clock{TimeStamp(1995, 6, 15, 12, 0, 0, 0)};
     std::filesystem::path folder;
     std::filesystem::path previousDirectory;
     size_t sentSoFar = 0;

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-// The terminal as start-up leaves it on an 80x25 colour screen, with test backends: a memory
-// display, a queue keyboard, the loopback serial service with COM1 open, a fake clock and
-// pauses that only record their length.
-class TerminalTest : public ::testing::Test {
+// The terminal on an 80x25 colour screen with test backends: a memory display, a keyboard of
+// the fixture's choosing, the loopback serial service with COM1 open, a recording speaker and a
+// fake clock. Afterwards every service is back on a backend that outlives the test.
+template <class TestKeyboard> class TerminalBackendsTest : public ::testing::Test {
 protected:
     static constexpr int16_t com1 = 0;
 
@@ -31,16 +31,11 @@ protected:
         installSerialService(serial);
         installKeyboard(keys);
         installSpeaker(speakerRecord);
-        installPause(recordPause);
-        pauses().clear();
         console().attach(display);
         console().setTextMode(text_modes::colour80x25);
         fillColourScheme(1);
         terminal.clock = &clock;
         terminal.port.open(com1, 9600, 'N', 8, 1);
-        savedCursorX = 1;
-        savedCursorY = 1;
-        returnToDataScreen();
     }
 
     void TearDown() override {
@@ -52,6 +47,30 @@ protected:
         installKeyboard(noKeys);
         installSpeaker(noSpeaker);
         console().attach(noDisplay);
+    }
+
+    MemoryDisplay display;
+    TestKeyboard keys;
+    LoopbackSerialService serial;
+    RecordingSpeaker speakerRecord;
+    FakeTimeSource clock{TimeStamp(1995, 6, 15, 12, 0, 0, 0)};
+};
+
+// The terminal as start-up leaves it, its data screen handed back, and pauses that only record
+// their length.
+class TerminalTest : public TerminalBackendsTest<QueueKeyboard> {
+protected:
+    void SetUp() override {
+        TerminalBackendsTest::SetUp();
+        installPause(recordPause);
+        pauses().clear();
+        savedCursorX = 1;
+        savedCursorY = 1;
+        returnToDataScreen();
+    }
+
+    void TearDown() override {
+        TerminalBackendsTest::TearDown();
         installPause(nullptr);
     }
 
@@ -84,10 +103,4 @@ protected:
                std::string(1, settings.parity) + "," + std::to_string(dataBits) + "," +
                std::to_string(stopBits) + (open != 0 ? " open" : " closed");
     }
-
-    MemoryDisplay display;
-    QueueKeyboard keys;
-    LoopbackSerialService serial;
-    RecordingSpeaker speakerRecord;
-    FakeTimeSource clock{TimeStamp(1995, 6, 15, 12, 0, 0, 0)};
 };
