@@ -11,7 +11,8 @@
 
 namespace {
 
-// The instrument served on a real pseudo-terminal by a thread, as the quirno-sim program does.
+// The instrument served on a real pseudo-terminal by a thread, as the quirno-sim program does;
+// its control pipe (stop) also takes the unplug and plug-in commands.
 class SimLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,6 +120,48 @@ TEST_F(SimLinkTest, LinkPointsAtTheSlaveAndIsRemovedAtTheEnd) {
     std::string error;
     EXPECT_FALSE(link.makeLink(path, error)) << "a real file is never replaced";
     unlink(path.c_str());
+}
+
+// Waits up to a few seconds for the link to lead somewhere (true) or nowhere (false).
+bool linkLeadsSomewhere(const std::string& path, bool expected) {
+    for (int i = 0; i < 500; ++i) {
+        struct stat target {};
+        if ((stat(path.c_str(), &target) == 0) == expected) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+// The unplugged line hangs its peer up and takes its link away; plugged in again, the link
+// leads to a new line on which the instrument answers, as a USB adapter put back does.
+TEST_F(SimLinkTest, UnplugHangsThePeerUpAndPlugInGivesANewLineAtTheLink) {
+    const std::string path = ::testing::TempDir() + "quirno-sim-unplug-test";
+    unlink(path.c_str());
+    std::string error;
+    ASSERT_TRUE(link.makeLink(path, error)) << error;
+    serve();
+
+    int peer = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(::write(peer, "ID\r", 3), 3);
+    EXPECT_EQ(receive(peer, idAnswer.size()), idAnswer);
+
+    ASSERT_EQ(::write(stop[1], &SimLink::unplugCommand, 1), 1);
+    pollfd hungUp{peer, POLLIN, 0};
+    ASSERT_EQ(poll(&hungUp, 1, 5000), 1);
+    EXPECT_NE(hungUp.revents & POLLHUP, 0);
+    EXPECT_TRUE(linkLeadsSomewhere(path, false));
+    ::close(peer);
+
+    ASSERT_EQ(::write(stop[1], &SimLink::plugInCommand, 1), 1);
+    ASSERT_TRUE(linkLeadsSomewhere(path, true));
+    peer = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(::write(peer, "ID\r", 3), 3);
+    EXPECT_EQ(receive(peer, idAnswer.size()), idAnswer);
+    ::close(peer);
 }
 
 } // namespace
