@@ -22,8 +22,13 @@ if [ ! -x "$app" ]; then
   exit 1
 fi
 
-link=$(mktemp -u "${TMPDIR:-/tmp}/quirno-sim.XXXXXX")
-"$sim" --link "$link" >/dev/null &
+# The demo works in a folder of its own: logs and received files land there.
+work=$(mktemp -d "${TMPDIR:-/tmp}/quirno-demo.XXXXXX")
+link=$work/instrument
+seq 1 500 | sed 's/$/,+1.2345E+00 V/' >"$work/RUN01.CSV"
+head -c 65536 /dev/urandom >"$work/TRACE.BIN"
+mkdir "$work/received"
+"$sim" --link "$link" --ymodem "$work/RUN01.CSV" --ymodem "$work/TRACE.BIN" >/dev/null &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 
@@ -36,6 +41,10 @@ if [ ! -L "$link" ]; then
   exit 1
 fi
 
-echo "The instrument is on $link. Type ID, READ, LOG 20, DUMP 256 or HELP and Enter; Alt-X ends."
+echo "The instrument is on $link. Type ID, READ, LOG 20, DUMP 256 or HELP and Enter;"
+echo "SEND then Ctrl-PgDn (or Alt-Y) receives two files; logs and files go to $work/received."
+echo "Alt-X ends."
 sleep 1
+app=$(realpath "$app")
+cd "$work/received"
 "$app" "/COM1=$link" "$@"

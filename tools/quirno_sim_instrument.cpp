@@ -8,11 +8,9 @@ namespace {
 
 constexpr const char* identity = "QUIRNO-SIM simulated meter, serial 0001, firmware 1.0";
 constexpr const char* helpLines[] = {
-    "ID        identity of the instrument",
-    "READ      one reading",
-    "LOG n     n readings at full speed",
-    "DUMP n    n bytes counting through 0 to 255",
-    "HELP      this list",
+    "ID        identity of the instrument",       "READ      one reading",
+    "LOG n     n readings at full speed",         "DUMP n    n bytes counting through 0 to 255",
+    "SEND      the files of --ymodem, by YMODEM", "HELP      this list",
 };
 
 uint32_t xorshift(uint32_t& state) {
@@ -91,6 +89,7 @@ void SimInstrument::reset() {
     logLinesLeft = 0;
     dumpBytesLeft = 0;
     afterLongAnswer.clear();
+    sendRequested = false;
 }
 
 int64_t SimInstrument::countArgument(const std::string& text) {
@@ -126,6 +125,14 @@ void SimInstrument::execute(const std::string& commandLine) {
         for (const char* help : helpLines) {
             pending += std::string(help) + "\r\n";
         }
+    } else if (word == "SEND" && argument.empty()) {
+        if (!sendAvailable) {
+            pending += "ERROR: no files to send (start quirno-sim with --ymodem FILE)\r\n";
+        } else {
+            pending += "Sending by YMODEM: start the receive now (Ctrl-PgDn)\r\n";
+            sendRequested = true;
+            return; // the prompt follows the transfer
+        }
     } else if (word == "LOG" || word == "DUMP") {
         int64_t count = countArgument(argument);
         if (count < 0) {
@@ -141,6 +148,18 @@ void SimInstrument::execute(const std::string& commandLine) {
         pending += "ERROR: unknown command, HELP lists the commands\r\n";
     }
     pending += "> ";
+}
+
+bool SimInstrument::takeSendRequest() {
+    bool requested = sendRequested && pending.empty();
+    if (requested) {
+        sendRequested = false;
+    }
+    return requested;
+}
+
+void SimInstrument::sendFinished() {
+    pending += "\r\n> ";
 }
 
 bool SimInstrument::hasOutput() const {

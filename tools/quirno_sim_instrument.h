@@ -36,6 +36,12 @@ public:
     // Forgets the half-typed line and everything not yet sent (the peer went away).
     void reset();
 
+    // SEND asks for the YMODEM batch given with --ymodem; the link runs the sender once the
+    // answer has gone out, then calls sendFinished for the prompt.
+    void setSendAvailable(bool available) { sendAvailable = available; }
+    bool takeSendRequest();
+    void sendFinished();
+
     bool hasOutput() const;
     // At most maxBytes of what is due to be sent, in order.
     std::string takeOutput(std::size_t maxBytes);
@@ -55,4 +61,6 @@ private:
     uint8_t dumpNext = 0;
     std::string afterLongAnswer; // sent once a LOG or DUMP is through
     uint32_t readingState;
+    bool sendAvailable = false;
+    bool sendRequested = false;
 };

@@ -1,5 +1,7 @@
 #include "tools/quirno_sim_link.h"
 
+#include "tools/quirno_sim_sender.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -137,6 +139,11 @@ void SimLink::run(SimInstrument& instrument, int controlFd, std::optional<SimFlo
         if (flood && !peerAbsent()) {
             instrument.startFlood(std::move(flood->source), flood->bytes);
             flood.reset();
+        }
+        if (unsent.empty() && instrument.takeSendRequest()) {
+            // The answer to SEND is out; the line is the sender's until it ends.
+            sendByYmodem(master, sendFiles);
+            instrument.sendFinished();
         }
         if (unsent.empty() && instrument.hasOutput()) {
             unsent = instrument.takeOutput(writeChunk);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/quirno_sim_instrument.h"
 
@@ -34,6 +35,9 @@ public:
     static constexpr char unplugCommand = 'u';
     static constexpr char plugInCommand = 'p';
 
+    // The files that SEND gives to the YMODEM sender.
+    void setSendFiles(std::vector<std::string> files) { sendFiles = std::move(files); }
+
     // Serves the instrument until the control descriptor says stop.
     void run(SimInstrument& instrument, int controlFd, std::optional<SimFlood> flood);
 
@@ -48,4 +52,5 @@ private:
     int master = -1;
     std::string slave;
     std::string linkPath;
+    std::vector<std::string> sendFiles;
 };

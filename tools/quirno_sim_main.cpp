@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     SimInstrument instrument(options.seed);
+    instrument.setSendAvailable(!options.ymodemFiles.empty());
+    link.setSendFiles(options.ymodemFiles);
     link.run(instrument, controlPipe[0], std::move(flood));
     return 0;
 }

@@ -5,13 +5,17 @@
 #include <cstdlib>
 
 const char* const simUsage =
-    "usage: quirno-sim [--link PATH] [--flood BYTES [--seed N | --flood-file F]]\n"
+    "usage: quirno-sim [--link PATH] [--flood BYTES [--seed N | --flood-file F]] [--ymodem "
+    "FILE]...\n"
     "A simulated measuring instrument on a pseudo-terminal. Prints the terminal's name, then\n"
-    "echoes what it receives and answers ID, READ, LOG n, DUMP n and HELP (each ended by CR).\n"
+    "echoes what it receives and answers ID, READ, LOG n, DUMP n, SEND and HELP (each ended\n"
+    "by CR).\n"
     "  --link PATH        make PATH a symbolic link to the terminal (removed at exit)\n"
     "  --flood BYTES      send BYTES bytes at full speed once a peer has opened the terminal\n"
     "  --seed N           the flood is a pseudo-random stream from N (default 1)\n"
     "  --flood-file F     the flood repeats the bytes of file F instead\n"
+    "  --ymodem FILE      SEND sends FILE by YMODEM (1K blocks, with lrzsz's sb); repeat the\n"
+    "                     option for a batch of several files\n"
     "SIGUSR1 unplugs the line (the terminal sees a hang-up, the link goes), SIGUSR2 plugs it\n"
     "in again on a new pseudo-terminal, with the link made anew.\n";
 
@@ -54,6 +58,8 @@ bool parseSimOptions(int argc, const char* const* argv, SimOptions& options, std
             options.seed = static_cast<uint32_t>(number);
         } else if (option == "--flood-file" && value[0] != '\0') {
             options.floodFile = value;
+        } else if (option == "--ymodem" && value[0] != '\0') {
+            options.ymodemFiles.emplace_back(value);
         } else {
             error = option + " " + value + ": unknown option or a value it cannot take";
             return false;

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SimOptions {
     std::string linkPath;   // --link PATH: a symbolic link to the pty's slave, removed at exit
     int64_t floodBytes = 0; // --flood BYTES: sent at full speed once a peer is connected
     uint32_t seed = 1;      // --seed N: the flood's pseudo-random stream
     std::string floodFile;  // --flood-file F: the flood cycles through this file instead
+    std::vector<std::string> ymodemFiles; // --ymodem FILE (again for more): sent on SEND
     bool help = false;
 };
 

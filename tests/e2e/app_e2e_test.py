@@ -14,9 +14,11 @@ Cases:
   signal         SIGTERM, SIGHUP and SIGINT end the program as Alt-X does
   settings       /50 and F6, then a restart without options: 50 rows, no about screen
   missing        a script that does not exist: the about screen, then the usage text, status 1
+  send           quirno-sim's SEND and Ctrl-PgDn: a batch of two files arrives byte for byte
 """
 
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -24,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    expect, past_about_screen, program_with_instrument, run_cases, start_program)
+    Simulator, expect, past_about_screen, program_with_instrument, run_cases, start_program)
 
 CLOSING = "\u25baQUIRNO terminated normally."
 LEGEND = "F1-? F2-Script F3-Log"
@@ -132,6 +134,32 @@ def case_missing(program, instrument, folder):
         screen = tmux.text(history=True)
         expect(screen.startswith("QUIRNO Version 2.25\n"), "usage text:\n" + screen)
         expect("USAGE:" in screen and "terminated normally" not in screen, "usage text only")
+
+
+def case_send(program, instrument, folder):
+    files = {"RUN01.CSV": b"".join(b"%d,+1.2345E+00 V\r\n" % n for n in range(400)),
+             "TRACE.BIN": bytes(random.Random(7).randrange(256) for _ in range(5000))}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(data)
+    received = os.path.join(folder, "received")
+    os.mkdir(received)
+    sender = Simulator(instrument.sim, os.path.join(folder, "sender"),
+                       *[word for name in files for word in ("--ymodem", os.path.join(folder, name))])
+    try:
+        with start_program(program, sender.link, cwd=received) as tmux:
+            past_about_screen(tmux)
+            tmux.send_text("SEND\r")
+            tmux.wait_for_text("start the receive now")
+            tmux.send_keys("C-NPage")
+            tmux.wait_for_text("END Receive", timeout=20)
+            tmux.wait_until(lambda: "YMODEM Receive" not in tmux.text(), 10, "the window to close")
+            tmux.wait_until(lambda: tmux.capture()[3].startswith(">"), 10, "the prompt after it")
+    finally:
+        sender.stop()
+    for name, data in files.items():
+        with open(os.path.join(received, name), "rb") as file:
+            expect(file.read() == data, "%s arrived byte for byte" % name)
 
 
 CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}

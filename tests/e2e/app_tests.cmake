@@ -2,5 +2,5 @@
 if(TARGET quirno AND TARGET quirno-sim)
   quirno_e2e_cases(app_e2e app_e2e_test.py
                    ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>
-                   CASES echo hex clear exit signal settings missing)
+                   CASES echo hex clear exit signal settings missing send)
 endif()

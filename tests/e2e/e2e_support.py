@@ -53,6 +53,7 @@ class Simulator:
     "--flood", "N" go on its command line."""
 
     def __init__(self, sim, link, *options):
+        self.sim = sim
         self.link = link
         self.process = subprocess.Popen([sim, "--link", link, *options], stdout=subprocess.DEVNULL)
         wait_until(lambda: os.path.islink(link), 10, "quirno-sim's link")

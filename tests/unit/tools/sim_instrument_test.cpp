@@ -34,7 +34,8 @@ TEST(SimInstrument, AnswersEachCommandAfterItsEcho) {
         {"READ\r", "READ\r\n" + reading + "> "},
         {"LOG 3\r", "LOG 3\r\n(" + reading + "){3}> "},
         {"LOG 0\r", "LOG 0\r\n> "},
-        {"HELP\r", "HELP\r\n(ID|READ|LOG|DUMP|HELP)[^\r]*\r\n([A-Z][^\r]*\r\n){4}> "},
+        {"HELP\r", "HELP\r\n(ID|READ|LOG|DUMP|HELP)[^\r]*\r\n([A-Z][^\r]*\r\n){5}> "},
+        {"SEND\r", "SEND\r\nERROR: no files to send[^\r]*\r\n> "},
         {"\r", "\r\n> "},
         {"FOO\r", "FOO\r\nERROR: unknown command, HELP lists the commands\r\n> "},
         {"ID 2\r", "ID 2\r\nERROR: unknown command[^\r]*\r\n> "},
@@ -119,6 +120,21 @@ TEST(SimInstrument, ResetForgetsEverythingPending) {
     EXPECT_FALSE(instrument.hasOutput());
     instrument.receive("AD\r");
     EXPECT_EQ(allOutput(instrument), "AD\r\nERROR: unknown command, HELP lists the commands\r\n> ");
+}
+
+// The line is handed to the sender only once the answer is out, and the prompt waits for the end
+// of the transfer.
+TEST(SimInstrument, SendHandsTheLineToTheSenderAfterItsAnswer) {
+    SimInstrument instrument;
+    instrument.setSendAvailable(true);
+    instrument.receive("SEND\r");
+    EXPECT_FALSE(instrument.takeSendRequest()) << "the answer has not gone out yet";
+    EXPECT_EQ(allOutput(instrument),
+              "SEND\r\nSending by YMODEM: start the receive now (Ctrl-PgDn)\r\n");
+    EXPECT_TRUE(instrument.takeSendRequest());
+    EXPECT_FALSE(instrument.takeSendRequest()) << "one transfer per SEND";
+    instrument.sendFinished();
+    EXPECT_EQ(allOutput(instrument), "\r\n> ");
 }
 
 } // namespace

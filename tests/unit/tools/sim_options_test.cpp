@@ -15,13 +15,14 @@ TEST(SimOptions, TakesEveryOption) {
     SimOptions options;
     std::string error;
     ASSERT_TRUE(parse({"--link", "/tmp/l", "--flood", "700000", "--seed", "4294967295",
-                       "--flood-file", "data.bin"},
+                       "--flood-file", "data.bin", "--ymodem", "a.csv", "--ymodem", "b.csv"},
                       options, error))
         << error;
     EXPECT_EQ(options.linkPath, "/tmp/l");
     EXPECT_EQ(options.floodBytes, 700000);
     EXPECT_EQ(options.seed, 4294967295u);
     EXPECT_EQ(options.floodFile, "data.bin");
+    EXPECT_EQ(options.ymodemFiles, (std::vector<std::string>{"a.csv", "b.csv"}));
 }
 
 TEST(SimOptions, RefusesWhatItCannotTake) {
