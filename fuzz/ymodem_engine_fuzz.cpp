@@ -88,7 +88,10 @@ public:
         written += count;
         return open;
     }
-    void close(std::optional<uint32_t>) override { open = false; }
+    bool close(std::optional<uint32_t>) override {
+        open = false;
+        return written % 7 != 3;
+    }
 
 private:
     bool open = false;

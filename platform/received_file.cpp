@@ -2,6 +2,7 @@
 
 #include "platform/regular_file.h"
 
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,15 +35,34 @@ bool ReceivedFile::create(const std::string& name) {
         return false;
     }
     descriptor = fd;
+    buffered = 0;
+    if (!buffer) {
+        buffer = std::make_unique<uint8_t[]>(bufferSize);
+    }
     return true;
 }
 
 bool ReceivedFile::write(const uint8_t* data, size_t count) {
-    return descriptor >= 0 && writeAll(descriptor, data, count);
+    if (descriptor < 0 || (buffered + count > bufferSize && !flush())) {
+        return false;
+    }
+    if (count >= bufferSize) {
+        return writeAll(descriptor, data, count);
+    }
+    std::memcpy(buffer.get() + buffered, data, count);
+    buffered += count;
+    return true;
+}
+
+bool ReceivedFile::flush() {
+    const size_t count = buffered;
+    buffered = 0;
+    return count == 0 || writeAll(descriptor, buffer.get(), count);
 }
 
 bool ReceivedFile::setModificationTime(uint32_t secondsSince1970) {
-    if (descriptor < 0) {
+    // A write after the date would date the file anew.
+    if (descriptor < 0 || !flush()) {
         return false;
     }
     // The number counts seconds of the sender's calendar without any time zone: break it down
@@ -61,9 +81,12 @@ bool ReceivedFile::setModificationTime(uint32_t secondsSince1970) {
     return futimens(descriptor, times) == 0;
 }
 
-void ReceivedFile::close() {
-    if (descriptor >= 0) {
-        ::close(descriptor);
-        descriptor = -1;
+bool ReceivedFile::close() {
+    if (descriptor < 0) {
+        return true;
     }
+    bool written = flush();
+    ::close(descriptor);
+    descriptor = -1;
+    return written;
 }

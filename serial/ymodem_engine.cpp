@@ -98,8 +98,7 @@ YmodemEngine::Flow YmodemEngine::dataPhase() {
         }
     }
     fileOpen = false;
-    io.files.close(modificationTime);
-    return Flow::goOn;
+    return io.files.close(modificationTime) ? Flow::goOn : Flow::failed;
 }
 
 YmodemEngine::Flow YmodemEngine::writeBlockData() {

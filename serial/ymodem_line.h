@@ -35,6 +35,7 @@ public:
     virtual bool create(const std::string& name) = 0;
     // false when the bytes could not all be written.
     virtual bool write(const uint8_t* data, size_t count) = 0;
-    // Closes the file, first dating it (seconds since 1970) when a time is given.
-    virtual void close(std::optional<uint32_t> modificationTime) = 0;
+    // Closes the file, first dating it (seconds since 1970) when a time is given; false when
+    // the last of its bytes could not be written.
+    virtual bool close(std::optional<uint32_t> modificationTime) = 0;
 };

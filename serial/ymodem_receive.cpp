@@ -17,11 +17,11 @@ class DiskFiles : public YmodemFileSink {
 public:
     bool create(const std::string& name) override { return file.create(name); }
     bool write(const uint8_t* data, size_t count) override { return file.write(data, count); }
-    void close(std::optional<uint32_t> modificationTime) override {
+    bool close(std::optional<uint32_t> modificationTime) override {
         if (modificationTime) {
             file.setModificationTime(*modificationTime);
         }
-        file.close();
+        return file.close();
     }
 
 private:

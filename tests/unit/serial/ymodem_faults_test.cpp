@@ -139,14 +139,29 @@ TEST_F(YmodemEngineTest, FileErrorsEndTheTransferWithTheCancelSequence) {
         const char* name;
         std::string refusedName;
         std::optional<size_t> writeFailsAfter;
+        bool closeFails;
         std::vector<std::string> lastMessages;
+        Bytes written;
     };
     const std::vector<Case> cases = {
         {"file cannot be created",
          "f.dat",
          std::nullopt,
-         {"Opening file f.dat", "Failed to open file"}},
-        {"writing fails", "", 200, {"Read 128 byte block 1", "Read 128 byte block 2"}},
+         false,
+         {"Opening file f.dat", "Failed to open file"},
+         Bytes{crcRequest, ack} + cancelSequence},
+        {"writing fails",
+         "",
+         200,
+         false,
+         {"Read 128 byte block 1", "Read 128 byte block 2"},
+         Bytes{crcRequest, ack, crcRequest, ack} + cancelSequence},
+        {"the last bytes cannot be written at the close",
+         "",
+         std::nullopt,
+         true,
+         {"Read 128 byte block 3", "End of file, cleaning up"},
+         Bytes{crcRequest, ack, crcRequest, ack, ack, ack, ack} + cancelSequence},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,16 +170,15 @@ TEST_F(YmodemEngineTest, FileErrorsEndTheTransferWithTheCancelSequence) {
         files = MemoryFiles{};
         files.refusedName = c.refusedName;
         files.writeFailsAfter = c.writeFailsAfter;
+        files.closeFails = c.closeFails;
         scriptBatch(line, {threeBlocks});
 
         EXPECT_EQ(run(), ymodemFailed);
 
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(std::vector<std::string>(messages.end() - 2, messages.end()), c.lastMessages);
-        EXPECT_EQ(line.writes.back(), cancelSequence);
-        if (!c.refusedName.empty()) {
-            EXPECT_EQ(line.written, (Bytes{crcRequest, ack}) + cancelSequence);
-        } else {
+        EXPECT_EQ(line.written, c.written);
+        if (c.refusedName.empty()) {
             EXPECT_TRUE(files.files[threeBlocks.name].closed);
         }
     }

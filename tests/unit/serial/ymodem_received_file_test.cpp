@@ -76,14 +76,23 @@ time_t modificationTimeOf(const char* name) {
 
 TEST_F(ReceivedFileTest, CreatesReplacesAndWritesRawBytes) {
     put("old.bin", std::string(5000, 'x'));
-    const std::string data("\r\n\0\x1a\xff tail", 10);
+    // Pieces of every size around the file's own buffer, the bytes 0 to 255 among them.
+    std::string data;
+    for (size_t i = 0; i < 300000; ++i) {
+        data += static_cast<char>(i * 31 + i / 977);
+    }
+    const size_t pieces[] = {10, 1024, 65536 - 1034, 1, 65536, 70000, 3};
     for (const char* name : {"new.bin", "old.bin"}) {
         SCOPED_TRACE(name);
         ReceivedFile file;
         ASSERT_TRUE(file.create(name));
-        EXPECT_TRUE(file.write(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-        file.close();
-        EXPECT_EQ(contents(name), data);
+        size_t offset = 0;
+        for (size_t piece : pieces) {
+            EXPECT_TRUE(file.write(reinterpret_cast<const uint8_t*>(data.data()) + offset, piece));
+            offset += piece;
+        }
+        EXPECT_TRUE(file.close());
+        EXPECT_EQ(contents(name), data.substr(0, offset));
     }
 }
 
@@ -97,9 +106,12 @@ TEST_F(ReceivedFileTest, DateIsTheSendersCalendarTimeTakenAsLocalTime) {
         TimeZone timeZone(zone);
         ReceivedFile file;
         ASSERT_TRUE(file.create("dated.txt"));
+        const uint8_t data[] = "written before the date is set";
+        ASSERT_TRUE(file.write(data, sizeof data));
         ASSERT_TRUE(file.setModificationTime(sent));
-        file.close();
+        EXPECT_TRUE(file.close());
         EXPECT_EQ(modificationTimeOf("dated.txt"), expected);
+        EXPECT_EQ(contents("dated.txt").size(), sizeof data);
     }
 }
 

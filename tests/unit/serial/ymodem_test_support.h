@@ -178,16 +178,19 @@ public:
         current->content.insert(current->content.end(), data, data + count);
         return true;
     }
-    void close(std::optional<uint32_t> modificationTime) override {
+    bool close(std::optional<uint32_t> modificationTime) override {
         current->modificationTime = modificationTime;
         current->closed = true;
         current = nullptr;
+        return !closeFails;
     }
 
     std::map<std::string, File> files;
     std::vector<std::string> created;
     std::string refusedName;
     std::optional<size_t> writeFailsAfter;
+    // The bytes still on their way to the disk cannot be written when the file is closed.
+    bool closeFails = false;
 
 private:
     File* current = nullptr;
