@@ -66,9 +66,9 @@ pid_t startOnDescriptor(int descriptor, std::vector<char*> command, const std::s
     return start(descriptor, false, std::move(command), logPath);
 }
 
-int waitForExit(pid_t child) {
+int waitForExit(pid_t child, int seconds) {
     int status = 0;
-    for (int tries = 0; tries < 30000; ++tries) {
+    for (int tries = 0; tries < seconds * 100; ++tries) {
         if (waitpid(child, &status, WNOHANG) == child) {
             return status;
         }

@@ -24,8 +24,8 @@ pid_t startOnTerminal(const std::string& path, std::vector<char*> command,
 // The same on a descriptor already open (a master), which is not made the controlling terminal.
 pid_t startOnDescriptor(int descriptor, std::vector<char*> command, const std::string& logPath);
 
-// The wait status of the child, killing it after 300 seconds.
-int waitForExit(pid_t child);
+// The wait status of the child, killing it once it has had the given time to end.
+int waitForExit(pid_t child, int seconds);
 
 // Copies bytes between the masters of two pseudo-terminals, one thread per direction, so that
 // the sender and the receiver each sit on a slave of their own and the sender's terminal settings

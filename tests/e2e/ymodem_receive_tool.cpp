@@ -34,6 +34,11 @@
 
 namespace {
 
+// A receive of the largest test file takes seconds; once it has ended, the sender has either
+// finished or seen the cancel, and has no reason to take long.
+constexpr int receiverSeconds = 300;
+constexpr int senderSeconds = 10;
+
 struct Options {
     std::string directory;
     bool direct = false;
@@ -142,7 +147,7 @@ void receiveThroughRelay(Options& options, const PseudoTerminal& receiverSide, p
     if (!options.receiverCommand.empty()) {
         pid_t receiver = startOnTerminal(receiverSide.slave, words(options.receiverCommand),
                                          options.senderLog + ".receiver");
-        printStatus("receiver", waitForExit(receiver));
+        printStatus("receiver", waitForExit(receiver, receiverSeconds));
         return;
     }
     ComPort port;
@@ -158,7 +163,7 @@ void receiveDirectly(Options& options, int master, pid_t sender) {
     if (!options.receiverCommand.empty()) {
         pid_t receiver = startOnDescriptor(master, words(options.receiverCommand),
                                            options.senderLog + ".receiver");
-        printStatus("receiver", waitForExit(receiver));
+        printStatus("receiver", waitForExit(receiver, receiverSeconds));
         return;
     }
     DescriptorLine line(master);
@@ -183,12 +188,12 @@ int main(int argc, char** argv) {
     }
     if (options.direct) {
         receiveDirectly(options, senderSide.master, sender);
-        printStatus("sender", waitForExit(sender));
+        printStatus("sender", waitForExit(sender, senderSeconds));
         return 0;
     }
     PseudoTerminal receiverSide = openPseudoTerminal();
     Relay relay(senderSide.master, receiverSide.master);
     receiveThroughRelay(options, receiverSide, sender);
-    printStatus("sender", waitForExit(sender));
+    printStatus("sender", waitForExit(sender, senderSeconds));
     return 0;
 }
