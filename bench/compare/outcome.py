@@ -6,7 +6,7 @@ class NotReady(Exception):
 
 
 class NotBuilt(NotReady):
-    """A feature of quirno that is still missing: the row reads "not yet measured"."""
+    """quirno itself is not there yet (no binary): its rows read "not yet measured"."""
 
 
 class Outcome:

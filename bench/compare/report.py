@@ -2,6 +2,7 @@
 run, with quirno's target and whether it was met. Printed as text, optionally as Markdown."""
 
 import math
+import re
 import statistics
 
 
@@ -28,13 +29,19 @@ def percentile(values, fraction):
 
 
 def summarise_notes(outcomes):
-    counts = {}
+    """One note per kind of result: runs whose notes differ only in their figures are one kind,
+    shown by the first of them."""
+    kinds = {}
     for outcome in outcomes:
         if outcome.note:
-            counts[outcome.note] = counts.get(outcome.note, 0) + 1
-    if len(counts) == 1 and sum(counts.values()) == len(outcomes):
-        return next(iter(counts))
-    return "; ".join(f"{count}x {note}" for note, count in counts.items())
+            kind = re.sub(r"[0-9][0-9,.]*", "#", outcome.note)
+            first, count, alike = kinds.get(kind, (outcome.note, 0, True))
+            kinds[kind] = (first, count + 1, alike and outcome.note == first)
+    if len(kinds) == 1:
+        first, count, alike = next(iter(kinds.values()))
+        if count == len(outcomes):
+            return first if alike else f"{first} (run 1; the others alike)"
+    return "; ".join(f"{count}x {first}" for first, count, alike in kinds.values())
 
 
 def number(value, digits):

@@ -31,16 +31,18 @@ class TmuxSession:
         reaper.on_exit(self.kill_server)
         # Manual sizing keeps the pane at 80x25 whoever attaches; tmux 3.3 fails if this is in the
         # configuration when the first session is made, so it is set afterwards.
-        self.tmux("set", "-g", "window-size", "manual")
-        self.pid = int(self.tmux("display", "-p", "-t", SESSION, "#{pane_pid}"))
+        try:
+            self.tmux("set", "-g", "window-size", "manual")
+            self.pid = int(self.tmux("display", "-p", "-t", SESSION, "#{pane_pid}"))
+        except NotReady:
+            raise NotReady(f"ended as soon as it started: {command}") from None
         reaper.watch_pid(self.pid)
 
     def tmux(self, *arguments):
         completed = subprocess.run(["tmux", "-S", self.socket, *arguments], capture_output=True,
                                    text=True, timeout=10)
         if completed.returncode != 0:
-            # Most often the pane's program ended at once, and the session with it.
-            raise NotReady(f"tmux {arguments[-1]}: {completed.stderr.strip()}")
+            raise NotReady(f"tmux {arguments[0]}: {completed.stderr.strip()}")
         return completed.stdout.strip()
 
     def kill_server(self):

@@ -8,7 +8,7 @@ import time
 
 from cleanup import Reaper
 from line import Line
-from outcome import NotBuilt, Outcome, first_difference
+from outcome import NotReady, Outcome, byte_count, first_difference
 from terminals import wait_until
 
 FILE_NAME = "ydata.bin"
@@ -55,7 +55,7 @@ class QuirnoReceiver:
         started = time.perf_counter()
         session.send_keys("C-NPage")
         if not session.wait_for_text(WINDOW_TITLE, 3):
-            raise NotBuilt("not yet measured: Ctrl-PgDn opens no receive window")
+            raise NotReady("Ctrl-PgDn opened no receive window")
 
         def finish():
             rss = running.peak_rss_kib()
@@ -86,8 +86,8 @@ def measure_ymodem(receiver, data, one_k_blocks, timeout):
         target = os.path.join(folder, FILE_NAME)
         size, finished = watch_file(target, len(data), receive.receiving,
                                     time.monotonic() + timeout)
-        wait_until(lambda: sender.poll() is not None, 10, 0.1)
         outcome = judge(data, target, size, finished - receive.started)
+        wait_until(lambda: sender.poll() is not None, 10, 0.1)
         outcome.rss_kib = receive.finish()
         return outcome
 
@@ -111,12 +111,17 @@ def watch_file(path, expected, receiving, deadline):
 
 
 def judge(data, path, size, elapsed):
+    """size: what the file held when the watch ended; a receiver cut off by the time limit may
+    have written more since, so only that much of it is judged."""
     rate = size / max(elapsed, 1e-9) / 1e6
+    if size == 0:
+        return Outcome([0.0], "nothing received", fault=True)
+    if size < len(data):
+        with open(path, "rb") as f:
+            correct = f.read(size) == data[:size]
+        note = (f"incomplete: {byte_count(size, len(data))} in {elapsed:.0f} s, "
+                f"{'all correct' if correct else 'with wrong bytes'}")
+        return Outcome([rate], note, fault=True)
     difference = first_difference(data, path)
-    if difference is None:
-        note = "file byte-exact"
-    elif size < len(data):
-        note = f"incomplete after {elapsed:.0f} s: file {difference}"
-    else:
-        note = f"file {difference}"
+    note = "file byte-exact" if difference is None else f"file {difference}"
     return Outcome([rate], note, fault=difference is not None)
