@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/serial_service.h"
@@ -59,8 +60,11 @@ public:
     int16_t reconfigure(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
     int16_t setBaud(int32_t baud);
     // One YMODEM batch on this port's service handle (defined in serial/ymodem_receive.cpp).
+    // whenQuiet, when given, runs each time the line has been silent for a moment during a wait
+    // (the window shows its latest frame then).
     int16_t receiveYmodem(TransferStatusCallback statusCallback,
-                          TransferProgressCallback progressCallback);
+                          TransferProgressCallback progressCallback,
+                          std::function<void()> whenQuiet = {});
 
     int16_t close() override;
     int16_t sendBreak(int32_t milliseconds) override;

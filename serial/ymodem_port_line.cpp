@@ -8,8 +8,22 @@ namespace {
 // How long one try of a write may wait for room: the engine checks for an abort between tries,
 // so this keeps Escape quick without spinning on a full transmit queue.
 constexpr int32_t writeTryMs = 50;
+// A wait longer than this is no longer the gap between two blocks of a running transfer.
+constexpr int32_t quietMs = 20;
 
 } // namespace
+
+int YmodemPortLine::readByte(int32_t timeoutMs) {
+    if (!quiet || timeoutMs <= quietMs) {
+        return port.readChar(timeoutMs);
+    }
+    const int byte = port.readChar(quietMs);
+    if (byte != serialNoData) {
+        return byte;
+    }
+    quiet();
+    return port.readChar(timeoutMs - quietMs);
+}
 
 int32_t YmodemPortLine::readWaiting(uint8_t* buffer, int32_t count) {
     return port.read(buffer, static_cast<uint16_t>(std::clamp<int32_t>(count, 0, UINT16_MAX)), 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "serial/serial_port.h"
 #include "serial/ymodem_line.h"
 
@@ -7,13 +9,15 @@
 // waiting, and its byte writes, which give back the service's own codes.
 class YmodemPortLine : public YmodemLine {
 public:
-    explicit YmodemPortLine(ComPort& serialPort) : port(serialPort) {}
+    explicit YmodemPortLine(ComPort& serialPort, std::function<void()> whenQuiet = {})
+        : port(serialPort), quiet(std::move(whenQuiet)) {}
 
-    int readByte(int32_t timeoutMs) override { return port.readChar(timeoutMs); }
+    int readByte(int32_t timeoutMs) override;
     int32_t readWaiting(uint8_t* buffer, int32_t count) override;
     int16_t write(const uint8_t* data, int16_t count, int16_t& taken) override;
     void discardInput() override { port.flushInput(); }
 
 private:
     ComPort& port;
+    std::function<void()> quiet;
 };

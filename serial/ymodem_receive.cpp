@@ -31,7 +31,8 @@ private:
 } // namespace
 
 int16_t receiveYmodemBatch(YmodemLine& line, TransferStatusCallback statusCallback,
-                           TransferProgressCallback progressCallback) {
+                           TransferProgressCallback progressCallback,
+                           std::function<void()> whenQuiet) {
     Clock clock;
     DiskFiles files;
     YmodemEngine engine({
@@ -39,7 +40,14 @@ int16_t receiveYmodemBatch(YmodemLine& line, TransferStatusCallback statusCallba
         .clock = clock,
         .keyboard = keyboard(),
         .files = files,
-        .pause = pauseMilliseconds,
+        // A pause is a quiet line too: the window's last frame goes out before it.
+        .pause =
+            [&whenQuiet](int32_t milliseconds) {
+                if (whenQuiet) {
+                    whenQuiet();
+                }
+                pauseMilliseconds(milliseconds);
+            },
         .status = std::move(statusCallback),
         .progress = std::move(progressCallback),
     });
@@ -47,7 +55,9 @@ int16_t receiveYmodemBatch(YmodemLine& line, TransferStatusCallback statusCallba
 }
 
 int16_t ComPort::receiveYmodem(TransferStatusCallback statusCallback,
-                               TransferProgressCallback progressCallback) {
-    YmodemPortLine line(*this);
-    return receiveYmodemBatch(line, std::move(statusCallback), std::move(progressCallback));
+                               TransferProgressCallback progressCallback,
+                               std::function<void()> whenQuiet) {
+    YmodemPortLine line(*this, whenQuiet);
+    return receiveYmodemBatch(line, std::move(statusCallback), std::move(progressCallback),
+                              std::move(whenQuiet));
 }

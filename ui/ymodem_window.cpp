@@ -110,7 +110,8 @@ void receiveYmodem() {
     console().gotoXY(fieldColumn, rulerRow);
     console().putText(ruler);
 
-    terminal.port.receiveYmodem(showTransferStatus, showTransferProgress);
+    terminal.port.receiveYmodem(showTransferStatus, showTransferProgress,
+                                [] { console().present(true); });
 
     console().textBackground(colourScheme.popupBack);
     console().textColor(colourScheme.popupText);
@@ -124,9 +125,10 @@ void receiveYmodem() {
     returnToDataScreen();
 }
 
-// Both callbacks present the screen forced: a block can take seconds to arrive on a slow line,
-// with no callback in between, and a frame put off until then would stay behind that long. The
-// display sends only the cells that changed.
+// Both callbacks present the screen as every pass does, at most one frame every few
+// milliseconds: a forced frame for every block cost more than the transfer itself. The frame
+// they leave behind is forced out once the line has gone quiet (the receive's whenQuiet), so on
+// a slow line the window is never behind for longer than that.
 
 void showTransferStatus(const char* text) {
     const std::string shown = shownText(text, longestStatus);
@@ -141,7 +143,7 @@ void showTransferStatus(const char* text) {
     screen.putChar(' ');
     screen.putText(shown.c_str());
     screen.putChar(' ');
-    screen.present(true);
+    screen.present();
 }
 
 void showTransferProgress(const TransferProgress& progress) {
@@ -154,7 +156,7 @@ void showTransferProgress(const TransferProgress& progress) {
     if (progress.fileName == nullptr) {
         drawBar(0);
         drawPercentage(0);
-        screen.present(true);
+        screen.present();
         return;
     }
 
@@ -173,5 +175,5 @@ void showTransferProgress(const TransferProgress& progress) {
     }
     drawPercentage(static_cast<int>(p));
     drawBar(static_cast<int>(p / 2.0));
-    screen.present(true);
+    screen.present();
 }
