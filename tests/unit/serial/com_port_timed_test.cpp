@@ -4,18 +4,7 @@
 
 namespace {
 
-// The loopback's clock only moves in idle waits, so the clock after a call shows how long the
-// call waited.
-class TimedComPortTest : public LoopbackPortTest {
-protected:
-    void SetUp() override {
-        LoopbackPortTest::SetUp();
-        ASSERT_EQ(port.open(0, 115200, 'N', 8, 1), 1);
-    }
-    int64_t now() { return service.nowMilliseconds(); }
-
-    ComPort port;
-};
+using TimedComPortTest = OpenLoopbackPortTest;
 
 TEST_F(TimedComPortTest, ReadCharWaitsForALateByteOrTheDeadline) {
     struct Case {

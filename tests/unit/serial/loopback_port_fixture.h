@@ -30,3 +30,16 @@ protected:
     static inline std::vector<std::string> reported;
     LoopbackSerialService service;
 };
+
+// A port open on the loopback service. Its clock only moves in idle waits, so the clock after a
+// call shows how long the call waited.
+class OpenLoopbackPortTest : public LoopbackPortTest {
+protected:
+    void SetUp() override {
+        LoopbackPortTest::SetUp();
+        ASSERT_EQ(port.open(0, 115200, 'N', 8, 1), 1);
+    }
+    int64_t now() { return service.nowMilliseconds(); }
+
+    ComPort port;
+};

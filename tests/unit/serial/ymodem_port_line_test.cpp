@@ -6,15 +6,7 @@ namespace {
 
 // The window's frame goes out only when the line has been quiet a moment, never between the
 // blocks of a running transfer; the byte is read either way.
-class YmodemPortLineTest : public LoopbackPortTest {
-protected:
-    void SetUp() override {
-        LoopbackPortTest::SetUp();
-        ASSERT_EQ(port.open(0, 115200, 'N', 8, 1), 1);
-    }
-
-    ComPort port;
-};
+using YmodemPortLineTest = OpenLoopbackPortTest;
 
 TEST_F(YmodemPortLineTest, QuietHookRunsOnlyAfterTheLineWasSilent) {
     struct Case {
@@ -36,13 +28,13 @@ TEST_F(YmodemPortLineTest, QuietHookRunsOnlyAfterTheLineWasSilent) {
         SCOPED_TRACE(c.name);
         int quietCalls = 0;
         YmodemPortLine line(port, [&quietCalls] { ++quietCalls; });
-        const int64_t start = service.nowMilliseconds();
+        const int64_t start = now();
         if (c.arrival >= 0) {
             service.receiveAt(0, start + c.arrival, "A");
         }
         EXPECT_EQ(line.readByte(c.timeout), c.result);
         EXPECT_EQ(quietCalls, c.quietCalls);
-        EXPECT_LE(service.nowMilliseconds() - start, c.timeout);
+        EXPECT_LE(now() - start, c.timeout);
         service.advance(5000);
         port.flushInput();
     }
