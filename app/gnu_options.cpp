@@ -1,6 +1,6 @@
 #include "app/gnu_options.h"
 
-#include "platform/serial_device_paths.h"
+#include "platform/serial/serial_device_paths.h"
 #include "ui/version.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/serial_device_status.h"
+#include "platform/serial/serial_device_status.h"
 
 #include <cstdint>
 #include <iosfwd>

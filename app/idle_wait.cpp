@@ -3,8 +3,8 @@
 #include "app/data_log.h"
 #include "app/port_watch.h"
 #include "app/script_engine.h"
-#include "app/terminal_state.h"
-#include "platform/keyboard.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/keyboard.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,14 +2,14 @@
 // terminal.
 #include "app/gnu_options.h"
 #include "app/program.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/posix_serial.h"
-#include "platform/program_location.h"
-#include "platform/terminal_capabilities.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/serial/posix_serial.h"
+#include "platform/files/program_location.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_session.h"
 #include "serial/error_reporter.h"
 
 #include <unistd.h>

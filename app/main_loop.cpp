@@ -6,13 +6,13 @@
 #include "app/key_commands.h"
 #include "app/port_watch.h"
 #include "app/receive_display.h"
-#include "app/screen_model.h"
+#include "state/screen_model.h"
 #include "app/script_engine.h"
-#include "app/terminal_state.h"
-#include "platform/activity_wait.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/terminal_session.h"
+#include "state/terminal_state.h"
+#include "platform/time/activity_wait.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_session.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "app/port_watch.h"
 
 #include "app/data_log.h"
-#include "app/terminal_state.h"
+#include "state/terminal_state.h"
 
 #include <string>
 

@@ -2,10 +2,10 @@
 
 #include "app/data_log.h"
 #include "app/main_loop.h"
-#include "app/screen_model.h"
+#include "state/screen_model.h"
 #include "app/startup.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
 #include "ui/info_screens.h"
 #include "ui/status_bar.h"
 #include "ui/usage_text.h"

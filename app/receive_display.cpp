@@ -1,7 +1,7 @@
 #include "app/receive_display.h"
 
-#include "app/terminal_state.h"
-#include "platform/console.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
 #include "app/script_commands.h"
 
 #include "app/data_log.h"
-#include "app/screen_model.h"
+#include "state/screen_model.h"
 #include "app/script_engine.h"
 #include "app/settings_file.h"
-#include "app/terminal_state.h"
+#include "state/terminal_state.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
 #include "ui/ymodem_window.h"

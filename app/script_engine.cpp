@@ -2,7 +2,7 @@
 
 #include "app/command_history.h"
 #include "app/script_commands.h"
-#include "app/terminal_state.h"
+#include "state/terminal_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/script_engine.h"
 
-#include "app/screen_model.h"
-#include "app/terminal_state.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"

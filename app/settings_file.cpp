@@ -1,9 +1,9 @@
 #include "app/settings_file.h"
 
-#include "app/screen_model.h"
-#include "app/terminal_state.h"
-#include "platform/pause.h"
-#include "platform/text_file.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "platform/time/pause.h"
+#include "platform/files/text_file.h"
 #include "ui/popup_window.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "serial/port_settings.h"
 
 #include <array>

@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
-#include "app/screen_model.h"
+#include "state/screen_model.h"
 #include "app/settings_file.h"
-#include "app/terminal_state.h"
-#include "platform/program_location.h"
-#include "platform/serial_device_paths.h"
-#include "platform/text_file.h"
+#include "state/terminal_state.h"
+#include "platform/files/program_location.h"
+#include "platform/serial/serial_device_paths.h"
+#include "platform/files/text_file.h"
 
 #include <strings.h>
 

@@ -1,9 +1,9 @@
 // How fast received data is drawn into the cell grid, and how fast the renderer turns a fully
 // changed screen into terminal output.
 
-#include "platform/console.h"
-#include "platform/frame_renderer.h"
-#include "platform/memory_display.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/frame_renderer.h"
+#include "platform/terminal/memory_display.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_device_paths.h"
+#include "platform/serial/serial_device_paths.h"
 #include "serial/serial_port.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // It must never crash, hold bytes back once the time-out has passed, or give out a broken
 // extended key.
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // is decoded into a buffer of exactly the size the decoder asks for, so that a write past it
 // shows; the bytes and line bits must not depend on where the reads were cut.
 
-#include "platform/parmrk_decoder.h"
+#include "platform/serial/parmrk_decoder.h"
 
 #include <cstdint>
 #include <cstdlib>

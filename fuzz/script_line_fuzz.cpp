@@ -6,15 +6,15 @@
 // "$L" and "$l" of the input becomes an unknown command before it runs.
 
 #include "app/annotation.h"
-#include "app/screen_model.h"
+#include "state/screen_model.h"
 #include "app/script_engine.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
-#include "platform/loopback_serial.h"
-#include "platform/memory_display.h"
-#include "platform/pause.h"
-#include "platform/queue_keyboard.h"
-#include "platform/speaker.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
+#include "platform/serial/loopback_serial.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/time/pause.h"
+#include "platform/terminal/queue_keyboard.h"
+#include "platform/terminal/speaker.h"
 #include "tests/unit/support/fake_time_source.h"
 #include "ui/status_bar.h"
 

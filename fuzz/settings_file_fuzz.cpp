@@ -3,16 +3,16 @@
 // mode the console has and a status bar in its one row; saving those settings and starting
 // again must give the same port settings and screen.
 
-#include "app/screen_model.h"
+#include "state/screen_model.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
-#include "platform/loopback_serial.h"
-#include "platform/memory_display.h"
-#include "platform/pause.h"
-#include "platform/queue_keyboard.h"
-#include "platform/speaker.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
+#include "platform/serial/loopback_serial.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/time/pause.h"
+#include "platform/terminal/queue_keyboard.h"
+#include "platform/terminal/speaker.h"
 #include "ui/status_bar.h"
 
 #include <cstddef>

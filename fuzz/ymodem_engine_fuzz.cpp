@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/queue_keyboard.h"
+#include "platform/terminal/queue_keyboard.h"
 #include "serial/ymodem_engine.h"
 #include "util/clock.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/serial_service.h"
+#include "platform/serial/serial_service.h"
 #include "serial/error_reporter.h"
 #include "serial/port_settings.h"
 #include "serial/transfer_progress.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "serial/transfer_progress.h"
 #include "serial/ymodem_line.h"
 #include "util/clock.h"

@@ -1,5 +1,5 @@
-#include "app/screen_model.h"
-#include "platform/console.h"
+#include "state/screen_model.h"
+#include "platform/terminal/console.h"
 #include "ui/info_screens.h"
 #include "ui/popup_window.h"
 #include "ui/version.h"

@@ -1,8 +1,8 @@
 #include "ui/popup_window.h"
 
-#include "app/screen_model.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "state/screen_model.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 
 #include <algorithm>
 #include <cstring>

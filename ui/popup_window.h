@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/screen_frame.h"
+#include "platform/terminal/screen_frame.h"
 #include "util/string.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "ui/setup_dialog.h"
 
-#include "app/screen_model.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
 #include "util/string.h"

@@ -1,8 +1,8 @@
 #include "ui/status_bar.h"
 
-#include "app/screen_model.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
 
 #include <algorithm>
 #include <cstdio>

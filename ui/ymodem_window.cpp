@@ -1,10 +1,10 @@
 #include "ui/ymodem_window.h"
 
-#include "app/screen_model.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
-#include "platform/pause.h"
-#include "platform/speaker.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
+#include "platform/time/pause.h"
+#include "platform/terminal/speaker.h"
 #include "ui/popup_window.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system_time.h"
+#include "platform/time/system_time.h"
 #include "util/time_stamp.h"
 
 // Where the current time comes from. Code that waits compares now() with a deadline on each pass

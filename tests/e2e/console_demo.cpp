@@ -6,11 +6,11 @@
 //
 // Keys: Alt-X ends; "b" rings the bell; "h" hides the cursor; "k" makes it a block.
 
-#include "platform/console.h"
-#include "platform/speaker.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/speaker.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_session.h"
 
 #include <cstdio>
 #include <cstdlib>

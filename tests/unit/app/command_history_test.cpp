@@ -1,6 +1,6 @@
 #include "app/command_history.h"
 
-#include "app/terminal_state.h"
+#include "state/terminal_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/data_log.h"
-#include "platform/speaker.h"
+#include "platform/terminal/speaker.h"
 #include "tests/unit/support/fake_time_source.h"
 #include "tests/unit/ui/ui_screen_fixture.h"
 #include "ui/status_bar.h"

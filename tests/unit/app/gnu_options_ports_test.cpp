@@ -1,6 +1,6 @@
 #include "app/gnu_options.h"
 
-#include "platform/serial_device_status.h"
+#include "platform/serial/serial_device_status.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/platform/serial_pty_pair.h"
 

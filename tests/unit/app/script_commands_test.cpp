@@ -1,7 +1,7 @@
 #include "tests/unit/app/script_fixture.h"
 
 #include "app/script_commands.h"
-#include "platform/pause.h"
+#include "platform/time/pause.h"
 
 #include <filesystem>
 #include <functional>

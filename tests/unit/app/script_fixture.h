@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/screen_model.h"
+#include "state/screen_model.h"
 #include "app/script_engine.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
-#include "platform/queue_keyboard.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/queue_keyboard.h"
 #include "tests/unit/app/terminal_fixture.h"
 #include "ui/status_bar.h"
 

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "app/settings_file.h"
-#include "platform/serial_device_paths.h"
+#include "platform/serial/serial_device_paths.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 

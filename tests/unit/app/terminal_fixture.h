@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/screen_model.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/loopback_serial.h"
-#include "platform/memory_display.h"
-#include "platform/pause.h"
-#include "platform/posix_serial.h"
-#include "platform/queue_keyboard.h"
-#include "platform/speaker.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/serial/loopback_serial.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/time/pause.h"
+#include "platform/serial/posix_serial.h"
+#include "platform/terminal/queue_keyboard.h"
+#include "platform/terminal/speaker.h"
 #include "tests/unit/support/fake_time_source.h"
 
 #include <gtest/gtest.h>

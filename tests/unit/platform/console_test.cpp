@@ -1,5 +1,5 @@
-#include "platform/console.h"
-#include "platform/memory_display.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/memory_display.h"
 
 #include <gtest/gtest.h>
 

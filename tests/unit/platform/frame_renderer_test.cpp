@@ -1,6 +1,6 @@
-#include "platform/frame_renderer.h"
+#include "platform/terminal/frame_renderer.h"
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/parmrk_decoder.h"
+#include "platform/serial/parmrk_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/serial_service.h"
+#include "platform/serial/serial_service.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/queue_keyboard.h"
+#include "platform/terminal/queue_keyboard.h"
 
 #include <gtest/gtest.h>
 

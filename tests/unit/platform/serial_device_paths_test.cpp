@@ -1,4 +1,4 @@
-#include "platform/serial_device_paths.h"
+#include "platform/serial/serial_device_paths.h"
 
 #include <gtest/gtest.h>
 

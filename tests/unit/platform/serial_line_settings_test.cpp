@@ -1,9 +1,9 @@
-#include "platform/serial_line_settings.h"
+#include "platform/serial/serial_line_settings.h"
 
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include "platform/serial_service.h"
+#include "platform/serial/serial_service.h"
 #include "tests/unit/platform/serial_pty_pair.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_serial.h"
+#include "platform/serial/posix_serial.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "platform/serial_device_paths.h"
-#include "platform/termios2.h"
+#include "platform/serial/serial_device_paths.h"
+#include "platform/serial/termios2.h"
 #include "tests/unit/platform/serial_pty_pair.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_serial.h"
+#include "platform/serial/posix_serial.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_device_paths.h"
+#include "platform/serial/serial_device_paths.h"
 #include "tests/unit/platform/serial_pty_pair.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "platform/posix_serial.h"
-#include "platform/serial_device_paths.h"
+#include "platform/serial/posix_serial.h"
+#include "platform/serial/serial_device_paths.h"
 #include "serial/serial_port.h"
 #include "tests/unit/platform/serial_pty_pair.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/loopback_serial.h"
-#include "platform/posix_serial.h"
+#include "platform/serial/loopback_serial.h"
+#include "platform/serial/posix_serial.h"
 #include "serial/serial_port.h"
 
 // A fresh loopback service for each test, and every message given to the error reporter.

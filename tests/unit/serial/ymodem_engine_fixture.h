@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/queue_keyboard.h"
+#include "platform/terminal/queue_keyboard.h"
 #include "serial/ymodem_engine.h"
 #include "tests/unit/serial/ymodem_test_support.h"
 

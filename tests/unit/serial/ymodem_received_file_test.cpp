@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/received_file.h"
+#include "platform/files/received_file.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 #include "ui/line_editor.h"
 
-#include "app/screen_model.h"
-#include "platform/console.h"
-#include "platform/memory_display.h"
-#include "platform/queue_keyboard.h"
+#include "state/screen_model.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/terminal/queue_keyboard.h"
 #include "ui/popup_window.h"
 
 #include <gtest/gtest.h>

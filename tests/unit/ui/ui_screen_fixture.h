@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/screen_model.h"
-#include "app/terminal_state.h"
-#include "platform/console.h"
-#include "platform/loopback_serial.h"
-#include "platform/memory_display.h"
-#include "platform/queue_keyboard.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "platform/terminal/console.h"
+#include "platform/serial/loopback_serial.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/terminal/queue_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/ymodem_window.h"
 
-#include "platform/pause.h"
-#include "platform/speaker.h"
+#include "platform/time/pause.h"
+#include "platform/terminal/speaker.h"
 #include "tests/unit/serial/ymodem_test_support.h"
 #include "ymodem_window_fixture.h"
 

@@ -1,0 +1,92 @@
+#include "platform/files/received_file.h"
+
+#include "platform/files/regular_file.h"
+
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool ReceivedFile::isAcceptableName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    for (unsigned char c : name) {
+        if (c == '/' || c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReceivedFile::create(const std::string& name) {
+    close();
+    if (!isAcceptableName(name)) {
+        return false;
+    }
+    // No O_TRUNC: an existing entry is emptied only once it is known to be a regular file.
+    const int fd = openRegularFile(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+    descriptor = fd;
+    buffered = 0;
+    if (!buffer) {
+        buffer = std::make_unique<uint8_t[]>(bufferSize);
+    }
+    return true;
+}
+
+bool ReceivedFile::write(const uint8_t* data, size_t count) {
+    if (descriptor < 0 || (buffered + count > bufferSize && !flush())) {
+        return false;
+    }
+    if (count >= bufferSize) {
+        return writeAll(descriptor, data, count);
+    }
+    std::memcpy(buffer.get() + buffered, data, count);
+    buffered += count;
+    return true;
+}
+
+bool ReceivedFile::flush() {
+    const size_t count = buffered;
+    buffered = 0;
+    return count == 0 || writeAll(descriptor, buffer.get(), count);
+}
+
+bool ReceivedFile::setModificationTime(uint32_t secondsSince1970) {
+    // A write after the date would date the file anew.
+    if (descriptor < 0 || !flush()) {
+        return false;
+    }
+    // The number counts seconds of the sender's calendar without any time zone: break it down
+    // as it stands and read the result as this machine's local date and time.
+    time_t asCounted = static_cast<time_t>(secondsSince1970);
+    struct tm calendar {};
+    if (gmtime_r(&asCounted, &calendar) == nullptr) {
+        return false;
+    }
+    calendar.tm_isdst = -1;
+    time_t local = mktime(&calendar);
+    if (local == static_cast<time_t>(-1)) {
+        return false;
+    }
+    struct timespec times[2] = {{0, UTIME_OMIT}, {local, 0}};
+    return futimens(descriptor, times) == 0;
+}
+
+bool ReceivedFile::close() {
+    if (descriptor < 0) {
+        return true;
+    }
+    bool written = flush();
+    ::close(descriptor);
+    descriptor = -1;
+    return written;
+}

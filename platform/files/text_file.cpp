@@ -1,0 +1,275 @@
+#include "platform/files/text_file.h"
+
+#include "platform/files/regular_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char carriageReturn = 13;
+constexpr char lineFeed = 10;
+constexpr char endOfFileMark = 26;
+
+// Blocking again, now that the open can no longer hang on a FIFO.
+void makeBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+}
+
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equalIgnoringAsciiCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (asciiUpper(*a) != asciiUpper(*b)) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+// The path of an entry of the same directory whose name differs from the last component only in
+// ASCII letter case and that is a regular file; of several, the first in byte order, so the choice
+// does not depend on the directory's order. Empty when there is none.
+std::string caseInsensitiveMatch(const char* path) {
+    const char* slash = strrchr(path, '/');
+    const std::string directory =
+        slash == nullptr ? std::string(".") : std::string(path, slash == path ? 1 : slash - path);
+    const char* name = slash == nullptr ? path : slash + 1;
+    if (*name == '\0') {
+        return {};
+    }
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) {
+        return {};
+    }
+    const std::string prefix =
+        slash == nullptr ? std::string() : std::string(path, static_cast<size_t>(slash - path) + 1);
+    std::string best;
+    while (const dirent* entry = readdir(listing)) {
+        if (equalIgnoringAsciiCase(entry->d_name, name) &&
+            (best.empty() || strcmp(entry->d_name, best.c_str()) < 0) &&
+            isRegularFile((prefix + entry->d_name).c_str())) {
+            best = entry->d_name;
+        }
+    }
+    closedir(listing);
+    return best.empty() ? best : prefix + best;
+}
+
+// A descriptor open for reading on a regular file, or -1. Anything else (directory, device,
+// FIFO, socket) is refused before it is opened, and checked again after, so opening it neither
+// hangs nor touches a device.
+int openRegularForReading(const char* path) {
+    if (!isRegularFile(path)) {
+        return -1;
+    }
+    const int fd = openRegularFile(path, O_RDONLY);
+    if (fd >= 0) {
+        makeBlocking(fd);
+    }
+    return fd;
+}
+
+bool exists(const char* path) {
+    struct stat status {};
+    return lstat(path, &status) == 0;
+}
+
+} // namespace
+
+TextFileBuffer::~TextFileBuffer() {
+    close();
+}
+
+void TextFileBuffer::attach(int newFd, bool forWriting) {
+    close();
+    fd = newFd;
+    writing = forWriting;
+    endOfData = false;
+    setg(buffer, buffer, buffer);
+    if (writing) {
+        setp(buffer, buffer + bufferSize);
+    } else {
+        setp(nullptr, nullptr);
+    }
+}
+
+bool TextFileBuffer::close() {
+    if (fd < 0) {
+        return true;
+    }
+    bool ok = !writing || flushPending();
+    ok = (::close(fd) == 0) && ok;
+    fd = -1;
+    setg(nullptr, nullptr, nullptr);
+    setp(nullptr, nullptr);
+    return ok;
+}
+
+TextFileBuffer::int_type TextFileBuffer::underflow() {
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    if (fd < 0 || writing || endOfData) {
+        return traits_type::eof();
+    }
+    // Compacted in place: the bytes kept are never more than the bytes read.
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, bufferSize);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return traits_type::eof();
+        }
+        char* kept = buffer;
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            if (c == endOfFileMark) {
+                endOfData = true;
+                break;
+            }
+            if (c != carriageReturn) {
+                *kept++ = c;
+            }
+        }
+        if (kept != buffer) {
+            setg(buffer, buffer, kept);
+            return traits_type::to_int_type(*gptr());
+        }
+        if (endOfData) {
+            setg(buffer, buffer, buffer);
+            return traits_type::eof();
+        }
+    }
+}
+
+TextFileBuffer::int_type TextFileBuffer::overflow(int_type c) {
+    if (fd < 0 || !writing || !flushPending()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int TextFileBuffer::sync() {
+    if (fd < 0 || !writing) {
+        return 0;
+    }
+    return flushPending() ? 0 : -1;
+}
+
+bool TextFileBuffer::flushPending() {
+    char translated[2 * bufferSize];
+    size_t size = 0;
+    for (const char* p = pbase(); p < pptr(); ++p) {
+        if (*p == lineFeed) {
+            translated[size++] = carriageReturn;
+        }
+        translated[size++] = *p;
+    }
+    setp(buffer, buffer + bufferSize);
+    return writeAll(fd, translated, size);
+}
+
+TextFileBuffer::pos_type TextFileBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
+                                                 std::ios_base::openmode which) {
+    if (direction != std::ios_base::beg) {
+        return pos_type(off_type(-1));
+    }
+    return seekpos(pos_type(offset), which);
+}
+
+TextFileBuffer::pos_type TextFileBuffer::seekpos(pos_type position, std::ios_base::openmode) {
+    if (fd < 0 || writing || position != pos_type(0) || lseek(fd, 0, SEEK_SET) != 0) {
+        return pos_type(off_type(-1));
+    }
+    endOfData = false;
+    setg(buffer, buffer, buffer);
+    return pos_type(0);
+}
+
+TextInputFile::TextInputFile() : std::istream(nullptr) {
+    rdbuf(&file);
+}
+
+TextInputFile::~TextInputFile() = default;
+
+bool TextInputFile::open(const char* path, bool caseInsensitiveFallback) {
+    close();
+    int fd = path == nullptr ? -1 : openRegularForReading(path);
+    if (fd < 0 && caseInsensitiveFallback && path != nullptr && !exists(path)) {
+        const std::string match = caseInsensitiveMatch(path);
+        if (!match.empty()) {
+            fd = openRegularForReading(match.c_str());
+        }
+    }
+    if (fd < 0) {
+        setstate(std::ios_base::failbit);
+        return false;
+    }
+    file.attach(fd, false);
+    clear();
+    return true;
+}
+
+void TextInputFile::close() {
+    file.close();
+}
+
+bool TextInputFile::rewind() {
+    if (!file.isOpen() || file.pubseekpos(0, std::ios_base::in) != std::streampos(0)) {
+        return false;
+    }
+    clear();
+    return true;
+}
+
+TextOutputFile::TextOutputFile() : std::ostream(nullptr) {
+    rdbuf(&file);
+}
+
+TextOutputFile::~TextOutputFile() = default;
+
+bool TextOutputFile::open(const char* path, Mode mode) {
+    close();
+    const int placement = mode == Mode::append ? O_APPEND : O_TRUNC;
+    // Non-blocking only while opening, so a FIFO without a reader fails instead of hanging.
+    const int fd =
+        path == nullptr
+            ? -1
+            : ::open(path, O_WRONLY | O_CREAT | placement | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     0666);
+    if (fd < 0) {
+        setstate(std::ios_base::failbit);
+        return false;
+    }
+    makeBlocking(fd);
+    file.attach(fd, true);
+    clear();
+    return true;
+}
+
+bool TextOutputFile::close() {
+    if (!file.isOpen()) {
+        return true;
+    }
+    const bool ok = file.close();
+    if (!ok) {
+        setstate(std::ios_base::badbit);
+    }
+    return ok;
+}

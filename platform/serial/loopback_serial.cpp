@@ -1,0 +1,232 @@
+#include "platform/serial/loopback_serial.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class LoopbackHandle : public SerialHandle {
+public:
+    int16_t port = 0;
+    bool open = false;
+};
+
+} // namespace
+
+void LoopbackSerialService::receive(int16_t port, const std::string& bytes) {
+    ports[port].received += bytes;
+}
+
+void LoopbackSerialService::receiveAt(int16_t port, int64_t atMilliseconds,
+                                      const std::string& bytes) {
+    ports[port].arrivals.push_back({atMilliseconds, bytes});
+}
+
+void LoopbackSerialService::injectLineStatus(int16_t port, uint16_t bits) {
+    ports[port].lineBits |= bits;
+}
+
+void LoopbackSerialService::limitWrites(int16_t port, std::size_t bytes) {
+    ports[port].writeRoom = bytes;
+}
+
+void LoopbackSerialService::removeDevice(int16_t port) {
+    ports[port].missing = true;
+}
+
+void LoopbackSerialService::restoreDevice(int16_t port) {
+    ports[port].missing = false;
+}
+
+void LoopbackSerialService::loseDevice(int16_t port) {
+    ports[port].lost = true;
+}
+
+void LoopbackSerialService::failReads(int16_t port, int16_t code) {
+    ports[port].readFailure = code;
+}
+
+std::size_t LoopbackSerialService::waiting(int16_t port) {
+    Port& state = ports[port];
+    deliverDue(state);
+    return state.received.size();
+}
+
+LoopbackSerialService::Port* LoopbackSerialService::portOf(SerialHandle& handle) {
+    auto& loopback = static_cast<LoopbackHandle&>(handle);
+    if (!loopback.open) {
+        handle.status = serialNotOpen;
+        return nullptr;
+    }
+    Port& state = ports[loopback.port];
+    deliverDue(state);
+    return &state;
+}
+
+void LoopbackSerialService::deliverDue(Port& port) {
+    // Arrivals are kept in the order they were scripted; each is delivered once it is due.
+    auto due = [this](const Arrival& arrival) { return arrival.at <= now; };
+    for (const Arrival& arrival : port.arrivals) {
+        if (due(arrival)) {
+            port.received += arrival.bytes;
+        }
+    }
+    std::erase_if(port.arrivals, due);
+}
+
+int16_t LoopbackSerialService::configureHardware(int16_t port, const SerialHardware& hardware) {
+    hardwareRecords.push_back({port, hardware});
+    return serialSuccess;
+}
+
+std::unique_ptr<SerialHandle> LoopbackSerialService::open(int16_t port, int32_t baud, char parity,
+                                                          int16_t dataBits, int16_t stopBits) {
+    auto handle = std::make_unique<LoopbackHandle>();
+    handle->port = port;
+    Port& state = ports[port];
+    if (!serialParametersValid(baud, parity, dataBits, stopBits)) {
+        handle->status = serialBadParameter;
+    } else if (state.missing) {
+        handle->status = serialNoDevice;
+    } else if (state.open) {
+        handle->status = serialPortInUse;
+    } else {
+        handle->open = true;
+        state.open = true;
+        state.lost = false;
+    }
+    openRecords.push_back({port, baud, parity, dataBits, stopBits, handle->status});
+    return handle;
+}
+
+int16_t LoopbackSerialService::close(SerialHandle& handle) {
+    auto& loopback = static_cast<LoopbackHandle&>(handle);
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return serialNotOpen;
+    }
+    // Like a device's queue, what was received and not read is gone with the close.
+    state->received.clear();
+    state->open = false;
+    loopback.open = false;
+    closeRecords.push_back(loopback.port);
+    return serialSuccess;
+}
+
+int16_t LoopbackSerialService::setLineParameters(SerialHandle& handle, int32_t baud, char parity,
+                                                 int16_t dataBits, int16_t stopBits) {
+    if (portOf(handle) == nullptr) {
+        return serialNotOpen;
+    }
+    if (!serialParametersValid(baud, parity, dataBits, stopBits)) {
+        return serialBadParameter;
+    }
+    auto& loopback = static_cast<LoopbackHandle&>(handle);
+    openRecords.push_back({loopback.port, baud, parity, dataBits, stopBits, serialSuccess});
+    return serialSuccess;
+}
+
+int16_t LoopbackSerialService::readBlock(SerialHandle& handle, void* buffer, uint16_t count) {
+    handle.count = 0;
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return serialNotOpen;
+    }
+    if (state->readFailure != 0) {
+        handle.status = state->readFailure;
+        return state->readFailure;
+    }
+    std::size_t taken = std::min<std::size_t>(count, state->received.size());
+    std::memcpy(buffer, state->received.data(), taken);
+    state->received.erase(0, taken);
+    handle.count = static_cast<uint16_t>(taken);
+    if (taken == count) {
+        return serialSuccess;
+    }
+    return state->lost ? serialDeviceLost : serialNoData;
+}
+
+int16_t LoopbackSerialService::writeBlock(SerialHandle& handle, const void* buffer,
+                                          uint16_t count) {
+    handle.count = 0;
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return serialNotOpen;
+    }
+    if (state->lost) {
+        return serialDeviceLost;
+    }
+    std::size_t taken = std::min<std::size_t>(count, state->writeRoom);
+    state->written.append(static_cast<const char*>(buffer), taken);
+    if (state->writeRoom != SIZE_MAX) {
+        state->writeRoom -= taken;
+    }
+    handle.count = static_cast<uint16_t>(taken);
+    return taken == count ? serialSuccess : serialTransmitFull;
+}
+
+int16_t LoopbackSerialService::readByte(SerialHandle& handle) {
+    uint8_t byte = 0;
+    int16_t code = readBlock(handle, &byte, 1);
+    return code == serialSuccess ? byte : code;
+}
+
+int16_t LoopbackSerialService::writeByte(SerialHandle& handle, uint8_t byte) {
+    return writeBlock(handle, &byte, 1);
+}
+
+int16_t LoopbackSerialService::sendBreak(SerialHandle& handle, uint16_t milliseconds) {
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return serialNotOpen;
+    }
+    state->breaks.push_back(milliseconds);
+    return serialSuccess;
+}
+
+uint16_t LoopbackSerialService::lineStatus(SerialHandle& handle) {
+    Port* state = portOf(handle);
+    return state == nullptr ? 0 : state->lineBits;
+}
+
+int16_t LoopbackSerialService::clearLineStatus(SerialHandle& handle) {
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return serialNotOpen;
+    }
+    state->lineBits = 0;
+    return serialSuccess;
+}
+
+int32_t LoopbackSerialService::receiveCount(SerialHandle& handle) {
+    Port* state = portOf(handle);
+    return state == nullptr ? 0 : static_cast<int32_t>(state->received.size());
+}
+
+int32_t LoopbackSerialService::transmitFree(SerialHandle& handle) {
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::min<std::size_t>(state->writeRoom, INT32_MAX));
+}
+
+int16_t LoopbackSerialService::discardOutput(SerialHandle& handle) {
+    return portOf(handle) == nullptr ? serialNotOpen : serialSuccess;
+}
+
+bool LoopbackSerialService::deviceLost(SerialHandle& handle) {
+    Port* state = portOf(handle);
+    return state != nullptr && state->lost;
+}
+
+void LoopbackSerialService::idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) {
+    int64_t until = now + std::max<int32_t>(maxMilliseconds, 1);
+    Port* state = portOf(handle);
+    if (state != nullptr && what == SerialWait::receivedData) {
+        for (const Arrival& arrival : state->arrivals) {
+            until = std::min(until, std::max(arrival.at, now));
+        }
+    }
+    now = until;
+}

@@ -1,0 +1,61 @@
+#include "platform/serial/serial_device_paths.h"
+
+#include <array>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+std::array<std::string, 12> overrides;
+
+// "COM" in any case followed by 1 to 12 and "="; the number is returned, 0 when it is not.
+int portNumberOfOption(const char* text) {
+    for (char letter : {'C', 'O', 'M'}) {
+        if (std::toupper(static_cast<unsigned char>(*text++)) != letter) {
+            return 0;
+        }
+    }
+    int number = 0;
+    int digits = 0;
+    while (std::isdigit(static_cast<unsigned char>(*text)) && digits < 2) {
+        number = number * 10 + (*text++ - '0');
+        ++digits;
+    }
+    if (digits == 0 || *text != '=' || (digits == 2 && number < 10)) {
+        return 0;
+    }
+    return number >= 1 && number <= 12 ? number : 0;
+}
+
+} // namespace
+
+std::string serialDevicePath(int16_t port) {
+    if (port < 0 || port >= static_cast<int16_t>(overrides.size())) {
+        return {};
+    }
+    if (!overrides[port].empty()) {
+        return overrides[port];
+    }
+    static const char* const families[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM"};
+    return families[port / 4] + std::to_string(port % 4);
+}
+
+bool parsePortPathOption(const char* argument) {
+    if (argument == nullptr || argument[0] != '/') {
+        return false;
+    }
+    int number = portNumberOfOption(argument + 1);
+    if (number == 0) {
+        return false;
+    }
+    const char* path = std::strchr(argument, '=') + 1;
+    if (*path == '\0') {
+        return false;
+    }
+    overrides[number - 1] = path;
+    return true;
+}
+
+void clearPortPathOptions() {
+    overrides.fill({});
+}

@@ -1,0 +1,268 @@
+#include "platform/serial/termios_device_handle.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include "platform/serial/serial_line_settings.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace {
+
+// The kernel's transmit buffer of a serial line; what it still holds is taken off this.
+constexpr int32_t transmitBufferSize = 4096;
+constexpr std::size_t readChunk = 64 * 1024;
+
+int16_t openFailure(int error) {
+    switch (error) {
+    case EBUSY:
+    case EWOULDBLOCK:
+        return serialPortInUse;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR:
+    case ENOTTY:
+        return serialNoDevice;
+    default:
+        return serialIoError;
+    }
+}
+
+bool parityLetterChecks(char parity) {
+    return std::toupper(static_cast<unsigned char>(parity)) != 'N';
+}
+
+} // namespace
+
+TermiosDeviceHandle::~TermiosDeviceHandle() {
+    close();
+}
+
+int16_t TermiosDeviceHandle::fail(int16_t code) {
+    status = code;
+    return code;
+}
+
+void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parity, int16_t dataBits,
+                           int16_t stopBits) {
+    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        fail(openFailure(errno));
+        return;
+    }
+    // flock stops programs that also lock; TIOCEXCL stops the others (root excepted).
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0 ||
+        tcgetattr(fd, &original) != 0) {
+        fail(openFailure(isatty(fd) ? errno : ENOTTY));
+        ::close(fd);
+        fd = -1;
+        return;
+    }
+    markErrors = !isPseudoTerminal(fd);
+    int16_t code = applyLineSettings(fd, baud, parity, dataBits, stopBits, markErrors);
+    queue = std::make_unique<SerialReceiveQueue>();
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (code == serialSuccess && (wakeFd < 0 || !queue->ready())) {
+        code = serialIoError;
+    }
+    if (code != serialSuccess) {
+        fail(code);
+        close();
+        return;
+    }
+    parityChecked = parityLetterChecks(parity);
+    // The kernel raises DTR and RTS at open already, unless a previous user left the rate at 0.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIS, &lines);
+    countersAvailable = ioctl(fd, TIOCGICOUNT, &counters) == 0;
+    // Allocated here: a failed allocation in the reader thread would end the program from there.
+    readBuffer = std::make_unique<uint8_t[]>(readChunk);
+    decodedBuffer = std::make_unique<uint8_t[]>(readChunk + ParmrkDecoder::extraOutputRoom);
+    // The reader is started with the termination signals blocked, so it never takes one that
+    // must cut the main thread's wait short.
+    sigset_t previous;
+    blockTerminalSignalsInThisThread(&previous);
+    try {
+        reader = std::thread(&TermiosDeviceHandle::readerLoop, this);
+    } catch (const std::system_error&) {
+        fail(serialIoError);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (status != serialSuccess) {
+        close();
+    }
+}
+
+void TermiosDeviceHandle::close() {
+    if (reader.joinable()) {
+        uint64_t one = 1;
+        queue->stop();
+        if (::write(wakeFd, &one, sizeof one) < 0) {
+            // The eventfd cannot be full with one write; nothing else can go wrong here.
+        }
+        reader.join();
+    }
+    if (wakeFd >= 0) {
+        ::close(wakeFd);
+        wakeFd = -1;
+    }
+    if (fd >= 0) {
+        tcsetattr(fd, TCSANOW, &original);
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+void TermiosDeviceHandle::readerLoop() {
+    uint8_t* buffer = readBuffer.get();
+    uint8_t* received = markErrors ? decodedBuffer.get() : buffer;
+    pollfd watched[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    for (;;) {
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (watched[1].revents != 0) {
+            return;
+        }
+        ssize_t got = ::read(fd, buffer, readChunk);
+        bool hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        if (got < 0 && (errno == EAGAIN || errno == EINTR) && !hungUp) {
+            continue;
+        }
+        // 0 or an error: hung up or unplugged. The descriptor stays dead until reopened, so
+        // stop watching it rather than spin on it.
+        if (got <= 0) {
+            break;
+        }
+        uint16_t lineBits = 0;
+        auto decoded = static_cast<std::size_t>(got);
+        if (markErrors) {
+            decoder.setParityChecked(parityChecked);
+            decoded = decoder.decode(buffer, decoded, received, lineBits);
+        }
+        if (!queue->push(received, decoded, lineBits)) {
+            return;
+        }
+    }
+    queue->markLost();
+}
+
+int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
+    int16_t code = applyLineSettings(fd, baud, parity, dataBits, stopBits, markErrors);
+    if (code != serialSuccess) {
+        return fail(code);
+    }
+    parityChecked = parityLetterChecks(parity);
+    return serialSuccess;
+}
+
+int16_t TermiosDeviceHandle::read(void* buffer, uint16_t wanted) {
+    count = static_cast<uint16_t>(queue->take(static_cast<uint8_t*>(buffer), wanted));
+    if (count == wanted) {
+        return serialSuccess;
+    }
+    return queue->lost() ? fail(serialDeviceLost) : serialNoData;
+}
+
+int16_t TermiosDeviceHandle::write(const void* buffer, uint16_t wanted) {
+    count = 0;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    while (count < wanted) {
+        ssize_t done = ::write(fd, bytes + count, wanted - count);
+        if (done > 0) {
+            count = static_cast<uint16_t>(count + done);
+        } else if (done < 0 && errno == EINTR) {
+            continue;
+        } else if (done < 0 && errno == EAGAIN) {
+            return serialTransmitFull;
+        } else {
+            return fail(errno == EIO ? serialDeviceLost : serialIoError);
+        }
+    }
+    return serialSuccess;
+}
+
+int16_t TermiosDeviceHandle::sendBreak(uint16_t milliseconds) {
+    // The reader thread keeps queueing what arrives while this thread holds the BREAK.
+    if (ioctl(fd, TIOCSBRK) != 0) {
+        return fail(serialIoError);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (ioctl(fd, TIOCCBRK) != 0) {
+        return fail(serialIoError);
+    }
+    return serialSuccess;
+}
+
+void TermiosDeviceHandle::collectCounters() {
+    serial_icounter_struct now{};
+    if (!countersAvailable || ioctl(fd, TIOCGICOUNT, &now) != 0) {
+        return;
+    }
+    uint16_t bits = 0;
+    if (now.overrun != counters.overrun || now.buf_overrun != counters.buf_overrun) {
+        bits |= serialLineOverrun;
+    }
+    if (now.parity != counters.parity) {
+        bits |= serialLineParity;
+    }
+    if (now.frame != counters.frame) {
+        bits |= serialLineFraming;
+    }
+    if (now.brk != counters.brk) {
+        bits |= serialLineBreak;
+    }
+    counters = now;
+    queue->addLineBits(bits);
+}
+
+uint16_t TermiosDeviceHandle::lineStatus() {
+    collectCounters();
+    return queue->lineBits();
+}
+
+int16_t TermiosDeviceHandle::clearLineStatus() {
+    collectCounters();
+    queue->clearLineBits();
+    return serialSuccess;
+}
+
+int32_t TermiosDeviceHandle::receiveCount() {
+    int inKernel = 0;
+    if (ioctl(fd, FIONREAD, &inKernel) != 0) {
+        inKernel = 0;
+    }
+    return static_cast<int32_t>(queue->size()) + inKernel;
+}
+
+int32_t TermiosDeviceHandle::transmitFree() {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) {
+        return 0;
+    }
+    return queued >= transmitBufferSize ? 0 : transmitBufferSize - queued;
+}
+
+int16_t TermiosDeviceHandle::discardOutput() {
+    return tcflush(fd, TCOFLUSH) == 0 ? serialSuccess : fail(serialIoError);
+}
+
+void TermiosDeviceHandle::waitForRoom(int32_t milliseconds) {
+    pollfd watched{fd, POLLOUT, 0};
+    poll(&watched, 1, milliseconds);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <linux/serial.h>
+#include <termios.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/serial/parmrk_decoder.h"
+#include "platform/serial/serial_receive_queue.h"
+#include "platform/serial/serial_service.h"
+
+// One open terminal device. A reader thread moves what the device receives, decoded, into the
+// receive queue; the program's thread reads from the queue and writes to the device directly.
+class TermiosDeviceHandle : public SerialHandle {
+public:
+    TermiosDeviceHandle() = default;
+    ~TermiosDeviceHandle() override;
+    TermiosDeviceHandle(const TermiosDeviceHandle&) = delete;
+    TermiosDeviceHandle& operator=(const TermiosDeviceHandle&) = delete;
+
+    // Opens the device for this program alone and sets its line; sets status on failure.
+    void open(const std::string& path, int32_t baud, char parity, int16_t dataBits,
+              int16_t stopBits);
+    // Stops the reader and gives the device back with the settings it had before.
+    void close();
+    bool isOpen() const { return fd >= 0; }
+
+    int16_t setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
+    int16_t read(void* buffer, uint16_t count);
+    int16_t write(const void* buffer, uint16_t count);
+    int16_t sendBreak(uint16_t milliseconds);
+    uint16_t lineStatus();
+    int16_t clearLineStatus();
+    int32_t receiveCount();
+    int32_t transmitFree();
+    int16_t discardOutput();
+    bool lost() { return queue->lost(); }
+    int notifyDescriptor() const { return queue->notifyDescriptor(); }
+    void waitForData(int32_t milliseconds) { queue->waitForData(milliseconds); }
+    void waitForRoom(int32_t milliseconds);
+
+private:
+    int16_t fail(int16_t code);
+    void readerLoop();
+    // Adds the errors the driver has counted since the last look (where it counts them).
+    void collectCounters();
+
+    int fd = -1;
+    int wakeFd = -1; // written to end the reader thread's poll
+    termios original{};
+    std::unique_ptr<SerialReceiveQueue> queue;
+    // Off on a pseudo-terminal (isPseudoTerminal); then nothing is marked and nothing decoded.
+    bool markErrors = true;
+    ParmrkDecoder decoder;
+    std::atomic<bool> parityChecked{false};
+    std::unique_ptr<uint8_t[]> readBuffer;    // the reader thread's
+    std::unique_ptr<uint8_t[]> decodedBuffer; // ... and what it decodes the marks into
+    std::thread reader;
+    bool countersAvailable = false;
+    serial_icounter_struct counters{};
+};

@@ -1,0 +1,223 @@
+#include "platform/terminal/console.h"
+
+#include "platform/terminal/memory_display.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int rowsOfMode(int mode) {
+    return mode == text_modes::colour80x50 ? 50 : 25;
+}
+
+MemoryDisplay& detachedDisplay() {
+    static MemoryDisplay display;
+    return display;
+}
+
+} // namespace
+
+Console::Console() : display_(&detachedDisplay()) {
+    setTextMode(text_modes::colour80x25);
+}
+
+void Console::attach(Display& display) {
+    display_ = &display;
+}
+
+void Console::setTextMode(int mode) {
+    if (mode != text_modes::monochrome80x25 && mode != text_modes::colour80x50) {
+        mode = text_modes::colour80x25;
+    }
+    mode_ = mode;
+    frame_.rows = rowsOfMode(mode);
+    frame_.cells.assign(static_cast<size_t>(frame_.rows) * columns, Cell{' ', normalAttribute_});
+    frame_.cursorShape = cursor_shapes::underline;
+    attribute_ = normalAttribute_;
+    left_ = 0;
+    top_ = 0;
+    right_ = columns - 1;
+    bottom_ = frame_.rows - 1;
+    frame_.cursorColumn = 0;
+    frame_.cursorRow = 0;
+}
+
+int Console::textMode() const {
+    return display_->hasColour() ? mode_ : text_modes::monochrome80x25;
+}
+
+ScreenInfo Console::readScreenInfo() const {
+    auto byte = [](int value) { return static_cast<uint8_t>(value); };
+    return ScreenInfo{byte(left_ + 1), byte(top_ + 1),   byte(right_ + 1), byte(bottom_ + 1),
+                      attribute_,      normalAttribute_, byte(textMode()), byte(frame_.rows),
+                      byte(columns),   byte(whereX()),   byte(whereY())};
+}
+
+void Console::window(int left, int top, int right, int bottom) {
+    left = std::max(left, 1);
+    top = std::max(top, 1);
+    right = std::min(right, static_cast<int>(columns));
+    bottom = std::min(bottom, frame_.rows);
+    if (left > right || top > bottom) {
+        return;
+    }
+    left_ = left - 1;
+    top_ = top - 1;
+    right_ = right - 1;
+    bottom_ = bottom - 1;
+    frame_.cursorColumn = left_;
+    frame_.cursorRow = top_;
+}
+
+void Console::gotoXY(int x, int y) {
+    const int column = left_ + x - 1;
+    const int row = top_ + y - 1;
+    if (column < left_ || column > right_ || row < top_ || row > bottom_) {
+        return;
+    }
+    frame_.cursorColumn = column;
+    frame_.cursorRow = row;
+}
+
+void Console::textColor(int colour) {
+    attribute_ = static_cast<uint8_t>((attribute_ & 0x70) | (colour & 0x8F));
+}
+
+void Console::textBackground(int colour) {
+    attribute_ = static_cast<uint8_t>((attribute_ & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void Console::textAttr(int attribute) {
+    attribute_ = static_cast<uint8_t>(attribute);
+}
+
+void Console::putChar(uint8_t character) {
+    putText(&character, 1);
+}
+
+void Console::putText(const char* text) {
+    putText(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+// The hot path of a data flood: no calls per byte except for the line moves.
+void Console::putText(const uint8_t* bytes, size_t count) {
+    int column = frame_.cursorColumn;
+    int row = frame_.cursorRow;
+    const uint8_t attribute = attribute_;
+    Cell* rowCells = &frame_.cells[static_cast<size_t>(row) * columns];
+    auto lineFeed = [&] {
+        if (row < bottom_) {
+            ++row;
+            rowCells += columns;
+        } else {
+            scrollWindowUp();
+        }
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t byte = bytes[i];
+        switch (byte) {
+        case '\r':
+            column = left_;
+            break;
+        case '\n':
+            lineFeed();
+            break;
+        case '\b':
+            if (column > left_) {
+                --column;
+            }
+            break;
+        default:
+            rowCells[column] = Cell{byte, attribute};
+            if (++column > right_) {
+                column = left_;
+                lineFeed();
+            }
+        }
+    }
+    frame_.cursorColumn = column;
+    frame_.cursorRow = row;
+}
+
+void Console::scrollWindowUp() {
+    const size_t width = static_cast<size_t>(right_ - left_ + 1);
+    if (width == columns) {
+        // The data screen: its rows lie end to end.
+        std::memmove(&frame_.at(0, top_), &frame_.at(0, top_ + 1),
+                     static_cast<size_t>(bottom_ - top_) * columns * sizeof(Cell));
+    } else {
+        for (int row = top_; row < bottom_; ++row) {
+            std::memmove(&frame_.at(left_, row), &frame_.at(left_, row + 1), width * sizeof(Cell));
+        }
+    }
+    fillCells(bottom_, left_, right_);
+}
+
+void Console::fillCells(int row, int fromColumn, int toColumn) {
+    std::fill(&frame_.at(fromColumn, row), &frame_.at(toColumn, row) + 1, Cell{' ', attribute_});
+}
+
+void Console::clearToEndOfRow() {
+    fillCells(frame_.cursorRow, frame_.cursorColumn, right_);
+}
+
+void Console::clearWindow() {
+    for (int row = top_; row <= bottom_; ++row) {
+        fillCells(row, left_, right_);
+    }
+    frame_.cursorColumn = left_;
+    frame_.cursorRow = top_;
+}
+
+CellBlock Console::saveRect(int left, int top, int right, int bottom) const {
+    CellBlock saved;
+    if (left > right || top > bottom) {
+        return saved;
+    }
+    saved.reserve(static_cast<size_t>(right - left + 1) * static_cast<size_t>(bottom - top + 1));
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            saved.push_back(cellAt(x, y));
+        }
+    }
+    return saved;
+}
+
+void Console::restoreRect(int left, int top, int right, int bottom, const CellBlock& cells) {
+    size_t index = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x, ++index) {
+            if (index >= cells.size()) {
+                return;
+            }
+            if (x >= 1 && x <= columns && y >= 1 && y <= frame_.rows) {
+                frame_.at(x - 1, y - 1) = cells[index];
+            }
+        }
+    }
+}
+
+Cell Console::cellAt(int x, int y) const {
+    if (x < 1 || x > columns || y < 1 || y > frame_.rows) {
+        return Cell{};
+    }
+    return frame_.at(x - 1, y - 1);
+}
+
+std::string Console::rowText(int y) const {
+    std::string text;
+    for (int x = 1; x <= columns; ++x) {
+        text.push_back(static_cast<char>(cellAt(x, y).character));
+    }
+    return text;
+}
+
+void Console::present(bool force) {
+    display_->show(frame_, force);
+}
+
+Console& console() {
+    static Console theConsole;
+    return theConsole;
+}

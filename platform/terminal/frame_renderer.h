@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/terminal/screen_frame.h"
+#include "platform/terminal/terminal_capabilities.h"
+
+#include <string>
+
+struct TerminalSize {
+    int columns = ScreenFrame::columns;
+    int rows = 25;
+};
+
+// Turns frames into terminal output. It writes nothing itself: render gives the bytes that
+// change what the terminal shows from one frame to the next, cells as CP437 glyphs in UTF-8 and
+// PC attributes as SGR colours.
+//
+// A terminal smaller than the frame shows the top left part that fits, with a one-line notice
+// on its last row; a larger one shows the frame at its top left.
+class FrameRenderer {
+public:
+    explicit FrameRenderer(const TerminalCapabilities& capabilities);
+
+    // Appends to out what turns the terminal from showing shown into showing next. With no
+    // shown frame, or one of another height, the terminal's content counts as unknown and
+    // everything is drawn. Frames that are equal give no bytes.
+    void render(const ScreenFrame* shown, const ScreenFrame& next, TerminalSize size,
+                std::string& out) const;
+
+    // The SGR sequence that selects a PC attribute.
+    const std::string& attributeSequence(uint8_t attribute) const { return sgr_[attribute]; }
+
+private:
+    void renderCursor(const ScreenFrame* shown, const ScreenFrame& next, int visibleColumns,
+                      int visibleRows, bool moved, std::string& out) const;
+    void renderNotice(const ScreenFrame& next, TerminalSize size, std::string& out) const;
+
+    TerminalCapabilities capabilities_;
+    std::string sgr_[256];
+};

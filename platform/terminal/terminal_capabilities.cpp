@@ -1,0 +1,54 @@
+#include "platform/terminal/terminal_capabilities.h"
+
+#include <string_view>
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Emulators that show the 16 colours with SGR 90-97 and take DECSCUSR, whatever their terminfo
+// entry claims.
+constexpr std::string_view modernEmulators[] = {
+    "xterm",     "tmux",  "rxvt-unicode", "vte",     "gnome",   "konsole",
+    "alacritty", "kitty", "foot",         "wezterm", "contour", "iterm",
+};
+
+} // namespace
+
+TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
+    using Caps = TerminalCapabilities;
+    const std::string_view name = term ? term : "";
+    Caps caps;
+    const bool dec = startsWith(name, "vt") && name.size() > 2 && name[2] >= '0' && name[2] <= '9';
+    if (name.empty() || name == "dumb" || dec || endsWith(name, "-m") ||
+        name.find("mono") != std::string_view::npos) {
+        caps.colours = Caps::Colours::none;
+        caps.cursorStyle = Caps::CursorStyle::none;
+        return caps;
+    }
+    if (startsWith(name, "linux")) {
+        // The console has no alternate screen and its own cursor control.
+        caps.colours = Caps::Colours::eight;
+        caps.alternateScreen = false;
+        caps.cursorStyle = Caps::CursorStyle::linuxConsole;
+        return caps;
+    }
+    for (std::string_view emulator : modernEmulators) {
+        if (startsWith(name, emulator)) {
+            return caps;
+        }
+    }
+    // screen, rxvt, ansi and the unknown: bold for the bright colours, no cursor shapes.
+    const bool manyColours = name.find("256color") != std::string_view::npos ||
+                             name.find("direct") != std::string_view::npos ||
+                             (colorTerm && *colorTerm);
+    caps.colours = manyColours ? Caps::Colours::sixteen : Caps::Colours::eight;
+    caps.cursorStyle = Caps::CursorStyle::none;
+    return caps;
+}

@@ -1,0 +1,49 @@
+#include "platform/terminal/terminal_display.h"
+
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminal_session.h"
+
+#include <sys/ioctl.h>
+
+TerminalDisplay::TerminalDisplay(int outputDescriptor, const TerminalCapabilities& capabilities)
+    : output_(outputDescriptor), capabilities_(capabilities), renderer_(capabilities) {
+    updateSize();
+}
+
+bool TerminalDisplay::hasColour() const {
+    return capabilities_.colours != TerminalCapabilities::Colours::none;
+}
+
+void TerminalDisplay::updateSize() {
+    winsize window{};
+    if (::ioctl(output_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+        size_ = TerminalSize{window.ws_col, window.ws_row};
+    } else {
+        // Size unknown: take the terminal as big enough.
+        size_ = TerminalSize{ScreenFrame::columns, 50};
+    }
+}
+
+void TerminalDisplay::show(const ScreenFrame& frame, bool force) {
+    if (takeRedrawRequest()) {
+        updateSize();
+        haveShown_ = false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && haveShown_ && now - lastFrame_ < std::chrono::milliseconds(frameIntervalMs)) {
+        return;
+    }
+    bytes_.clear();
+    renderer_.render(haveShown_ ? &shown_ : nullptr, frame, size_, bytes_);
+    if (bytes_.empty()) {
+        return;
+    }
+    lastFrame_ = now;
+    if (!writeToTerminal(output_, bytes_.data(), bytes_.size())) {
+        // What the terminal shows is no longer known.
+        haveShown_ = false;
+        return;
+    }
+    shown_ = frame;
+    haveShown_ = true;
+}

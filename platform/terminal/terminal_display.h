@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/terminal/console.h"
+#include "platform/terminal/frame_renderer.h"
+
+#include <chrono>
+#include <string>
+
+// Shows the console on a real terminal: only the cells that changed since the last frame are
+// sent. Frames asked for within frameIntervalMs of the last one sent are put off (the grid stays
+// exact; the next present catches up) unless forced. A change of the terminal's size makes the
+// next frame a full redraw.
+class TerminalDisplay : public Display {
+public:
+    static constexpr int frameIntervalMs = 16;
+
+    TerminalDisplay(int outputDescriptor, const TerminalCapabilities& capabilities);
+
+    bool hasColour() const override;
+    void show(const ScreenFrame& frame, bool force) override;
+
+private:
+    void updateSize();
+
+    int output_;
+    TerminalCapabilities capabilities_;
+    FrameRenderer renderer_;
+    ScreenFrame shown_;
+    bool haveShown_ = false;
+    TerminalSize size_;
+    std::chrono::steady_clock::time_point lastFrame_{};
+    std::string bytes_;
+};

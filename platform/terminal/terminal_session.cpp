@@ -1,0 +1,169 @@
+#include "platform/terminal/terminal_session.h"
+
+#include "platform/terminal/terminal_output.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t terminationFlag = 0;
+volatile std::sig_atomic_t redrawFlag = 0;
+
+// What restoreTerminal needs, kept where a signal handler can reach it without allocating.
+struct SavedTerminal {
+    std::atomic<bool> active{false};
+    int input = -1;
+    int output = -1;
+    termios original{};
+    termios raw{};
+    char leave[64] = {};
+    size_t leaveLength = 0;
+};
+SavedTerminal saved;
+
+void onTermination(int) {
+    terminationFlag = 1;
+}
+void onResize(int) {
+    redrawFlag = 1;
+}
+
+// A shell puts its own modes back while the program is stopped: take raw mode again.
+void onContinue(int) {
+    if (saved.active.load()) {
+        ::tcsetattr(saved.input, TCSAFLUSH, &saved.raw);
+    }
+    redrawFlag = 1;
+}
+
+void onFatal(int signalNumber) {
+    restoreTerminal();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void handle(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+void setLeaveSequence(const TerminalCapabilities& capabilities) {
+    std::string leave = "\x1b[0m";
+    if (capabilities.cursorStyle == TerminalCapabilities::CursorStyle::decscusr) {
+        leave += "\x1b[0 q";
+    } else if (capabilities.cursorStyle == TerminalCapabilities::CursorStyle::linuxConsole) {
+        leave += "\x1b[?0c";
+    }
+    // Without an alternate screen the program's screen is cleared instead.
+    leave += capabilities.alternateScreen ? "\x1b[?1049l" : "\x1b[H\x1b[2J";
+    leave += "\x1b[?25h";
+    std::memcpy(saved.leave, leave.data(), leave.size());
+    saved.leaveLength = leave.size();
+}
+
+void restoreAtExit() {
+    restoreTerminal();
+}
+
+} // namespace
+
+void installSignalHandlers() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    // No SA_RESTART: a wait for a key or for data must wake up and look at the flags.
+    handle(SIGTERM, onTermination, 0);
+    handle(SIGHUP, onTermination, 0);
+    handle(SIGINT, onTermination, 0);
+    handle(SIGWINCH, onResize, 0);
+    handle(SIGCONT, onContinue, 0);
+    handle(SIGPIPE, SIG_IGN, 0);
+    for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) {
+        handle(fatal, onFatal, SA_RESETHAND | SA_NODEFER);
+    }
+    std::atexit(restoreAtExit);
+}
+
+void blockTerminalSignalsInThisThread(sigset_t* previous) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT}) {
+        sigaddset(&signals, signalNumber);
+    }
+    pthread_sigmask(SIG_BLOCK, &signals, previous);
+}
+
+TerminalSession::TerminalSession(int inputDescriptor, int outputDescriptor,
+                                 const TerminalCapabilities& capabilities) {
+    installSignalHandlers();
+    if (saved.active.load()) {
+        error_ = "the terminal is already in use by another session";
+        return;
+    }
+    if (!::isatty(inputDescriptor)) {
+        error_ = "standard input is not a terminal";
+        return;
+    }
+    if (::tcgetattr(inputDescriptor, &saved.original) != 0) {
+        error_ = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return;
+    }
+    saved.raw = saved.original;
+    ::cfmakeraw(&saved.raw);
+    saved.raw.c_cc[VMIN] = 1;
+    saved.raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(inputDescriptor, TCSAFLUSH, &saved.raw) != 0) {
+        error_ = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+        return;
+    }
+    saved.input = inputDescriptor;
+    saved.output = outputDescriptor;
+    setLeaveSequence(capabilities);
+    saved.active.store(true);
+    active_ = true;
+    if (capabilities.alternateScreen) {
+        writeToTerminal(outputDescriptor, "\x1b[?1049h", 8);
+    }
+}
+
+TerminalSession::~TerminalSession() {
+    if (active_) {
+        restoreTerminal();
+    }
+}
+
+void restoreTerminal() {
+    bool expected = true;
+    if (!saved.active.compare_exchange_strong(expected, false)) {
+        return;
+    }
+    writeToTerminal(saved.output, saved.leave, saved.leaveLength);
+    ::tcsetattr(saved.input, TCSAFLUSH, &saved.original);
+}
+
+bool terminationRequested() {
+    return terminationFlag != 0;
+}
+
+void requestTermination() {
+    terminationFlag = 1;
+}
+
+bool takeRedrawRequest() {
+    if (redrawFlag == 0) {
+        return false;
+    }
+    redrawFlag = 0;
+    return true;
+}

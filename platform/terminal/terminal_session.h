@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/terminal/terminal_capabilities.h"
+
+#include <signal.h>
+
+#include <string>
+
+// Takes the terminal for the program and gives it back exactly as found. While a session is
+// active, the input is in raw mode (every key a byte, Ctrl-C and Ctrl-Z included) and the output
+// on the alternate screen where the terminal has one. The destructor restores the terminal; so
+// does restoreTerminal() from anywhere, and, as a last resort, the exit of the program and any
+// fatal signal.
+//
+// Signals become flags: SIGTERM, SIGHUP and SIGINT ask for the program's end
+// (terminationRequested), SIGWINCH and SIGCONT for a full redraw. SIGPIPE is ignored.
+class TerminalSession {
+public:
+    TerminalSession(int inputDescriptor, int outputDescriptor,
+                    const TerminalCapabilities& capabilities);
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // False when the input is no terminal or its modes could not be set; error() tells why.
+    bool active() const { return active_; }
+    const std::string& error() const { return error_; }
+
+private:
+    bool active_ = false;
+    std::string error_;
+};
+
+// Puts the terminal back as the session found it; does nothing when no session is active.
+// Safe to call more than once and from a signal handler.
+void restoreTerminal();
+
+// Set by SIGTERM, SIGHUP or SIGINT, and by the keyboard when its input ends or hangs up. The
+// main loop ends the program as Alt-X does when it sees it.
+bool terminationRequested();
+void requestTermination();
+
+// True once after each change of the terminal's size (or return from a stop): the display
+// must draw everything again.
+bool takeRedrawRequest();
+
+// The handlers that turn signals into the flags above; a session installs them, a program may
+// do so earlier.
+void installSignalHandlers();
+
+// For every thread the program starts: leaves the signals above to the main thread, so that
+// they cut its waits (poll) short and the flags are seen at once. A thread started while they
+// are blocked inherits the mask; previous, when given, receives the mask to put back after.
+void blockTerminalSignalsInThisThread(sigset_t* previous = nullptr);

@@ -1,0 +1,75 @@
+#include "state/screen_model.h"
+
+ColourScheme colourScheme;
+int16_t screenRows = 25;
+int16_t colourMode = 1;
+ScreenInfo originalScreen{};
+ScreenInfo screenInfo{};
+uint16_t startCursorShape = 0;
+int16_t savedCursorX = 1;
+int16_t savedCursorY = 1;
+int16_t portCount = 12;
+PortSettings savedPortSettings;
+String settingsPath;
+
+void fillColourScheme(int16_t mode) {
+    struct Role {
+        int16_t ColourScheme::*member;
+        int16_t colour;
+        int16_t monochrome;
+    };
+    static constexpr Role roles[] = {
+        {&ColourScheme::fieldText, 14, 0},       {&ColourScheme::fieldBack, 5, 15},
+        {&ColourScheme::keyText, 4, 15},         {&ColourScheme::popupBack, 3, 0},
+        {&ColourScheme::popupText, 0, 15},       {&ColourScheme::statusKeyText, 4, 0},
+        {&ColourScheme::statusBack, 3, 15},      {&ColourScheme::statusText, 0, 0},
+        {&ColourScheme::statusStateText, 15, 0}, {&ColourScheme::asciiText, 10, 15},
+        {&ColourScheme::dataBack, 0, 0},         {&ColourScheme::errorText, 12, 0},
+        {&ColourScheme::errorBack, 0, 15},       {&ColourScheme::hexText, 14, 15},
+    };
+    for (const Role& role : roles) {
+        colourScheme.*role.member = mode != 0 ? role.colour : role.monochrome;
+    }
+}
+
+uint16_t getCursorShape(int16_t page) {
+    (void)page; // the console has the one page
+    return console().cursorShape();
+}
+
+void setCursorShape(uint16_t shape) {
+    console().setCursorShape(shape);
+}
+
+void hideCursor() {
+    setCursorShape(hiddenCursorShape);
+}
+
+void leaveDataScreen() {
+    savedCursorX = static_cast<int16_t>(console().whereX());
+    savedCursorY = static_cast<int16_t>(console().whereY());
+    hideCursor();
+}
+
+void returnToDataScreen() {
+    Console& screen = console();
+    screen.window(1, 1, Console::columns, screenRows - 1);
+    screen.textBackground(colourScheme.dataBack);
+    screen.textColor(colourScheme.asciiText);
+    setCursorShape(startCursorShape);
+    screen.gotoXY(savedCursorX, savedCursorY);
+}
+
+void resetScreenModel() {
+    colourScheme = ColourScheme();
+    screenRows = 25;
+    colourMode = 1;
+    originalScreen = ScreenInfo{};
+    screenInfo = ScreenInfo{};
+    startCursorShape = 0;
+    savedCursorX = 1;
+    savedCursorY = 1;
+    portCount = 12;
+    savedPortSettings = PortSettings();
+    settingsPath = "";
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/terminal/console.h"
+#include "serial/port_settings.h"
+#include "util/string.h"
+
+#include <cstdint>
+
+// The screen as every drawing operation sees it: 80 columns by screenRows rows, the data screen
+// in rows 1 to screenRows - 1 and the status bar on row screenRows.
+
+// The fourteen colour roles. Every drawing takes its colours from here; start-up fills them once
+// (fillColourScheme) and nothing changes them afterwards.
+struct ColourScheme {
+    int16_t fieldText = 0;
+    int16_t fieldBack = 0;
+    int16_t keyText = 0;
+    int16_t popupBack = 0;
+    int16_t popupText = 0;
+    int16_t statusKeyText = 0;
+    int16_t statusBack = 0;
+    int16_t statusText = 0;
+    int16_t statusStateText = 0;
+    int16_t asciiText = 0;
+    int16_t dataBack = 0;
+    int16_t errorText = 0;
+    int16_t errorBack = 0;
+    int16_t hexText = 0;
+};
+
+extern ColourScheme colourScheme;
+
+// Every role from its colour value when mode is non-zero, from its monochrome value when it is 0.
+void fillColourScheme(int16_t mode);
+
+// Cursor shapes in BIOS form: high byte the first scan line, low byte the last; bit 5 of the
+// first-line byte hides the cursor.
+constexpr uint16_t blockCursorShape = 0x001F;
+constexpr uint16_t hiddenCursorShape = 0x2020;
+
+// Start-up's globals. Fixed after start-up, except savedPortSettings (every save of the
+// settings) and savedCursorX/Y (every leaveDataScreen).
+extern int16_t screenRows;        // the screen height the console reports after start-up
+extern int16_t colourMode;        // 1 colour column of the scheme, 0 monochrome
+extern ScreenInfo originalScreen; // as found at start; its mode and attribute come back at exit
+extern ScreenInfo screenInfo;     // as start-up left it; what the settings file stores
+extern uint16_t startCursorShape; // the normal cursor, and the shape restored at exit
+extern int16_t savedCursorX;      // data-screen cursor as leaveDataScreen found it
+extern int16_t savedCursorY;
+extern int16_t portCount;              // ports the setup dialog offers: 12, or 4 without COM5
+extern PortSettings savedPortSettings; // the setup dialog's "Saved Defaults"
+extern String settingsPath;            // the settings file
+
+// The cursor shape of a display page (only page 0 exists).
+uint16_t getCursorShape(int16_t page);
+void setCursorShape(uint16_t shape);
+void hideCursor();
+
+// Before any popup over the data screen: remembers the data-screen cursor and hides it.
+void leaveDataScreen();
+// After the last popup of an operation (and the status bar drawing): the data-screen window,
+// its colours, the normal cursor, back where leaveDataScreen found it.
+void returnToDataScreen();
+
+// Every global above back to its value at program start (tests).
+void resetScreenModel();

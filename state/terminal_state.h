@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/files/log_file.h"
+#include "platform/files/text_file.h"
+#include "serial/serial_port.h"
+#include "util/clock.h"
+#include "util/string.h"
+#include "util/time_stamp.h"
+
+#include <cstdint>
+
+// The terminal's program-wide state, shared by the main loop, start-up, the script engine, the
+// data logging and the command history. Flags are 0 or 1. The objects are members in the order
+// they are constructed (and destroyed in reverse): lastReceiveTime, pauseDeadline, the clock,
+// the port, the log file, the script input, the history, then the texts.
+struct TerminalState {
+    static constexpr int32_t logBufferSize = 32000;
+    static constexpr int16_t historySize = 10;
+
+    TerminalState() = default;
+    TerminalState(const TerminalState&) = delete;
+    TerminalState& operator=(const TerminalState&) = delete;
+
+    int16_t exitRequested = 0;    // the loop ends after the current pass
+    int16_t hexMode = 0;          // received bytes drawn as hexadecimal digit pairs
+    int16_t showUsageAtExit = 0;  // a script named on the command line did not open
+    int16_t settingsLoaded = 0;   // the settings file was read at start-up
+    int16_t loggingActive = 0;    // the log file is open
+    int16_t scriptActive = 0;     // a script file is open and being read
+    int16_t pauseActive = 0;      // no script line is taken while set
+    int16_t sendSemicolons = 0;   // a semicolon in an ordinary script line is sent
+    int32_t pacingInterval = 0;   // tenths of a second between script lines
+    uint8_t waitCharacter = 0;    // the character a script waits for; 0 = none
+    uint8_t lastReceivedChar = 0; // last byte of the most recent batch
+
+    TimeStamp lastReceiveTime; // when the most recent batch arrived
+    TimeStamp pauseDeadline;   // the running pause ends at or after this
+    Clock systemClock;
+    // Where the current time comes from: systemClock, or a test's own source.
+    TimeSource* clock = &systemClock;
+    TerminalPort port; // every byte to and from the instrument passes through it
+    LogFile logFile;
+    TextInputFile scriptInput;
+    String commandHistory[historySize]; // ring of earlier lines
+    int16_t historyHead = 0;            // slot the next stored line takes
+    String typedLine;                   // typed since the last CR
+    String commandText;      // CR-terminated lines of the /$ options, taken before script lines
+    String annotationText;   // CR-terminated texts waiting to be drawn and logged
+    String scriptFileName;   // initial text of the script-name prompt
+    String programDirectory; // where the ALT-Fn scripts are, ending in the separator
+
+    // The port's device went away while open (unplugged, hung up): the settings it is reopened
+    // with once a device is back at its path, and when the next try is due.
+    int16_t portLost = 0;
+    PortSettings lostPortSettings;
+    TimeStamp nextPortRetry;
+
+    // Every batch is read in at logFill; while logging, the buffer goes to the log file.
+    uint8_t logBuffer[logBufferSize] = {};
+    int32_t logFill = 0;
+
+    TimeStamp now() { return clock->now(); }
+};
+
+extern TerminalState terminal;
+
+// Everything back to its value at program start: files and port closed, the system clock
+// back in place (tests).
+void resetTerminalState();
