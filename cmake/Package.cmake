@@ -34,6 +34,6 @@ endif()
 
 include(CPack)
 
-if(QUIRNO_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/tests/e2e/pkg_tests.cmake)
+if(QUIRNO_TESTS)
   include(${PROJECT_SOURCE_DIR}/tests/e2e/pkg_tests.cmake)
 endif()

@@ -26,7 +26,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    Simulator, expect, past_about_screen, program_with_instrument, run_cases, start_program)
+    Simulator, cases_defined_in, expect, past_about_screen, program_with_instrument, run_cases,
+    start_program)
 
 CLOSING = "\u25baQUIRNO terminated normally."
 LEGEND = "F1-? F2-Script F3-Log"
@@ -162,7 +163,7 @@ def case_send(program, instrument, folder):
             expect(file.read() == data, "%s arrived byte for byte" % name)
 
 
-CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
+CASES = cases_defined_in(globals())
 
 
 if __name__ == "__main__":

@@ -1,6 +1,3 @@
 # The terminal against quirno-sim in tmux. Included by tests/e2e/CMakeLists.txt.
-if(TARGET quirno AND TARGET quirno-sim)
-  quirno_e2e_cases(app_e2e app_e2e_test.py
-                   ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>
-                   CASES echo hex clear exit signal settings missing send)
-endif()
+quirno_e2e_cases(app_e2e app_e2e_test.py
+                 ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>)

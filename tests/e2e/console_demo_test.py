@@ -11,6 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import add_case_options  # noqa: E402
 from tmux_harness import TmuxSession  # noqa: E402
 
 
@@ -217,7 +218,7 @@ CASES = {
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    add_case_options(parser, CASES)
     args = parser.parse_args()
     run, width, height, extra = CASES[args.case]
     # exec: the pane's process is the demo itself, so signals reach it.

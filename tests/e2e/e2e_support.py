@@ -9,8 +9,11 @@ tmux, getting past the about screen, and the command line that runs one case.
             past_about_screen(tmux)
             ...
 
-    CASES = {"echo": case_echo}
+    CASES = cases_defined_in(globals())
     sys.exit(run_cases(CASES, "quirno-app-e2e-", program_with_instrument))
+
+Every runner takes --list-cases, which prints the names of its cases one a line;
+tests/e2e/CMakeLists.txt reads them at configure time and makes a test of each.
 
 Standard library only, beside tmux_harness.py.
 """
@@ -111,14 +114,41 @@ def options_and_folder(options, folder):
     yield options, folder
 
 
+def cases_defined_in(namespace):
+    """A runner's cases, given its globals(): its functions case_<name> by name, in the order it
+    defines them. Functions it imports (such as case_arguments below) are not cases."""
+    return {name[len("case_"):]: value for name, value in namespace.items()
+            if name.startswith("case_") and callable(value)
+            and getattr(value, "__module__", None) == namespace["__name__"]}
+
+
+class _ListCases(argparse.Action):
+    def __init__(self, option_strings, dest, cases, help=None):
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, help=help)
+        self.cases = cases
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        for case in self.cases:
+            print(case)
+        parser.exit()
+
+
+def add_case_options(parser, cases):
+    """--case NAME, NAME one of cases, and --list-cases, which prints the names of cases one a
+    line, in their order, and exits without needing the other arguments."""
+    parser.add_argument("--case", required=True, choices=sorted(cases))
+    parser.add_argument("--list-cases", action=_ListCases, cases=cases,
+                        help="print the names of the cases, one a line, and exit")
+
+
 def case_arguments(cases, sim=True):
-    """The command line every case runner takes: --quirno PATH [--sim PATH] --case NAME; add
-    more arguments to it before parsing."""
+    """The command line every case runner takes: --quirno PATH [--sim PATH] --case NAME, or
+    --list-cases; add more arguments to it before parsing."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--quirno", required=True)
     if sim:
         parser.add_argument("--sim", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(cases))
+    add_case_options(parser, cases)
     return parser
 
 

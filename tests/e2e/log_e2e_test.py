@@ -23,8 +23,8 @@ import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    Failure, Simulator, case_arguments, copy_program, expect, past_about_screen, program_command,
-    run_cases, wait_until)
+    Failure, Simulator, case_arguments, cases_defined_in, copy_program, expect, past_about_screen,
+    program_command, run_cases, wait_until)
 from tmux_harness import TmuxSession  # noqa: E402
 
 
@@ -243,7 +243,7 @@ def case_resend(options, folder):
         simulator.stop()
 
 
-CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
+CASES = cases_defined_in(globals())
 
 
 if __name__ == "__main__":

@@ -33,6 +33,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from log_e2e_test import (  # noqa: E402
     Failure, Simulator, Terminal, Trickle, expect, file_size, read, wait_until)
+from e2e_support import add_case_options, cases_defined_in  # noqa: E402
 from tmux_harness import TmuxError  # noqa: E402
 
 ID_ANSWER = b"ID\r\nQUIRNO-SIM simulated meter, serial 0001, firmware 1.0\r\n"
@@ -275,14 +276,14 @@ def case_two_instances(options, folder):
         simulator.stop()
 
 
-CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
+CASES = cases_defined_in(globals())
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quirno", required=True)
     parser.add_argument("--sim", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    add_case_options(parser, CASES)
     options = parser.parse_args()
     options.quirno = os.path.abspath(options.quirno)
     options.sim = os.path.abspath(options.sim)

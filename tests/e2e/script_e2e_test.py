@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    expect, past_about_screen, program_with_instrument, run_cases, start_program)
+    cases_defined_in, expect, past_about_screen, program_with_instrument, run_cases, start_program)
 
 IDENTITY = "QUIRNO-SIM simulated meter"
 LEGEND = "F1-? F2-"
@@ -131,7 +131,7 @@ def case_prompt(program, instrument, folder):
         expect("READ" not in tmux.text(), "the rest of the script was abandoned")
 
 
-CASES = {name[5:]: function for name, function in globals().items() if name.startswith("case_")}
+CASES = cases_defined_in(globals())
 
 
 if __name__ == "__main__":

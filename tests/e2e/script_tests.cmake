@@ -1,6 +1,3 @@
 # Scripts run by the terminal against quirno-sim in tmux. Included by tests/e2e/CMakeLists.txt.
-if(TARGET quirno AND TARGET quirno-sim)
-  quirno_e2e_cases(script_e2e script_e2e_test.py
-                   ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>
-                   CASES command_line alt_f1 prompt)
-endif()
+quirno_e2e_cases(script_e2e script_e2e_test.py
+                 ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>)

@@ -1,6 +1,3 @@
 # The popups of the real program in tmux against quirno-sim. Included by tests/e2e/CMakeLists.txt.
-if(TARGET quirno AND TARGET quirno-sim)
-  quirno_e2e_cases(ui_e2e ui_e2e_test.py
-                   ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>
-                   CASES setup_baud help_key first_start)
-endif()
+quirno_e2e_cases(ui_e2e ui_e2e_test.py
+                 ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>)

@@ -16,6 +16,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import add_case_options, cases_defined_in  # noqa: E402
+
 SENT_TIME = 1704164645  # 2024-01-02 03:04:05 UTC
 
 
@@ -170,14 +173,13 @@ def case_escape(tool, work):
     run.check(os.path.getsize(target) >= 100000, "the partly received file stays")
 
 
-CASES = {name[len("case_"):]: function for name, function in globals().items()
-         if name.startswith("case_")}
+CASES = cases_defined_in(globals())
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    add_case_options(parser, CASES)
     arguments = parser.parse_args()
     if shutil.which("sb") is None:
         print("sb not found: install lrzsz", file=sys.stderr)
