@@ -5,6 +5,7 @@
 #include "app/script_engine.h"
 #include "app/settings_file.h"
 #include "state/terminal_state.h"
+#include "serial/port_settings.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
 #include "ui/ymodem_window.h"
@@ -44,8 +45,7 @@ String withoutLeadingWhiteSpace(String text) {
 }
 
 bool isOfferedBaudRate(int32_t baud) {
-    constexpr int32_t rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    for (const int32_t rate : rates) {
+    for (const int32_t rate : offeredBaudRates) {
         if (baud == rate) {
             return true;
         }

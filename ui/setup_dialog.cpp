@@ -4,6 +4,7 @@
 #include "state/terminal_state.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
+#include "serial/port_settings.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
 #include "util/string.h"
@@ -15,8 +16,7 @@ namespace {
 
 enum Field : int { portField, baudField, parityField, dataBitsField, stopBitsField, fieldCount };
 
-constexpr int32_t baudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-constexpr int baudCount = static_cast<int>(std::size(baudRates));
+constexpr int baudCount = static_cast<int>(std::size(offeredBaudRates));
 constexpr int unlistedBaudPosition = 3; // counts as 9600
 constexpr char parityLetters[] = "NEOMS";
 constexpr int parityCount = 5;
@@ -33,9 +33,11 @@ static_assert(valueColumn - 1 + valueWidth == areaWidth);
 constexpr int f5ScanCode = key_codes::f1 + 4;
 
 int baudPosition(int32_t baud) {
-    const int32_t* found = std::find(std::begin(baudRates), std::end(baudRates), baud);
-    return found == std::end(baudRates) ? unlistedBaudPosition
-                                        : static_cast<int>(found - std::begin(baudRates));
+    const int32_t* found =
+        std::find(std::begin(offeredBaudRates), std::end(offeredBaudRates), baud);
+    return found == std::end(offeredBaudRates)
+               ? unlistedBaudPosition
+               : static_cast<int>(found - std::begin(offeredBaudRates));
 }
 
 // -1 for a letter not in the list; NUL is not a letter.
@@ -98,7 +100,7 @@ void stepValue(PortSettings& settings, int field) {
         settings.port = static_cast<int16_t>((settings.port + 1) % portCount);
         break;
     case baudField:
-        settings.baud = baudRates[(baudPosition(settings.baud) + 1) % baudCount];
+        settings.baud = offeredBaudRates[(baudPosition(settings.baud) + 1) % baudCount];
         break;
     case parityField:
         settings.parity = parityLetters[(parityPosition(settings.parity) + 1) % parityCount];
