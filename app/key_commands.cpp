@@ -8,6 +8,7 @@
 #include "state/terminal_state.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
+#include "serial/serial_port.h"
 #include "ui/info_screens.h"
 #include "ui/setup_dialog.h"
 #include "ui/status_bar.h"
@@ -22,7 +23,6 @@ constexpr int f4 = key_codes::f1 + 3;
 constexpr int f5 = key_codes::f1 + 4;
 constexpr int f6 = key_codes::f1 + 5;
 constexpr int f8 = key_codes::f1 + 7;
-constexpr int32_t breakMilliseconds = 700;
 
 void sendCharacter(int character) {
     terminal.port.writeChar(static_cast<int16_t>(character), 0);

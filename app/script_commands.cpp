@@ -6,13 +6,12 @@
 #include "app/settings_file.h"
 #include "state/terminal_state.h"
 #include "serial/port_settings.h"
+#include "serial/serial_port.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
 #include "ui/ymodem_window.h"
 
 namespace {
-
-constexpr int32_t breakMilliseconds = 700;
 
 bool isWhiteSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');

@@ -16,6 +16,9 @@ constexpr uint16_t LineFraming = serialLineFraming;
 constexpr uint16_t LineBreak = serialLineBreak;
 constexpr uint16_t lineStatusMask = 0x1E;
 
+// The BREAK the terminal sends, from the keyboard and from a script alike.
+constexpr int32_t breakMilliseconds = 700;
+
 // A time-out in milliseconds: 0 no waiting, -1 no limit, otherwise at most that long.
 
 // The port interface. Its operations do nothing here: close gives 1, txFree and rxCount 0,
