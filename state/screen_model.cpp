@@ -42,7 +42,7 @@ void setCursorShape(uint16_t shape) {
 }
 
 void hideCursor() {
-    setCursorShape(hiddenCursorShape);
+    setCursorShape(cursor_shapes::hidden);
 }
 
 void leaveDataScreen() {

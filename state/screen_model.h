@@ -33,11 +33,6 @@ extern ColourScheme colourScheme;
 // Every role from its colour value when mode is non-zero, from its monochrome value when it is 0.
 void fillColourScheme(int16_t mode);
 
-// Cursor shapes in BIOS form: high byte the first scan line, low byte the last; bit 5 of the
-// first-line byte hides the cursor.
-constexpr uint16_t blockCursorShape = 0x001F;
-constexpr uint16_t hiddenCursorShape = 0x2020;
-
 // Start-up's globals. Fixed after start-up, except savedPortSettings (every save of the
 // settings) and savedCursorX/Y (every leaveDataScreen).
 extern int16_t screenRows;        // the screen height the console reports after start-up
@@ -51,7 +46,7 @@ extern int16_t portCount;              // ports the setup dialog offers: 12, or 
 extern PortSettings savedPortSettings; // the setup dialog's "Saved Defaults"
 extern String settingsPath;            // the settings file
 
-// The cursor shape of a display page (only page 0 exists).
+// The cursor shape of a display page (only page 0 exists), in BIOS form (cursor_shapes).
 uint16_t getCursorShape(int16_t page);
 void setCursorShape(uint16_t shape);
 void hideCursor();

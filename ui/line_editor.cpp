@@ -70,7 +70,7 @@ public:
 
     void setInsertMode(bool insert) {
         insertMode = insert;
-        setCursorShape(insert ? startCursorShape : blockCursorShape);
+        setCursorShape(insert ? startCursorShape : cursor_shapes::block);
     }
 
     // Keys both editors share; false for an extended key that is not theirs.

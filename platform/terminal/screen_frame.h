@@ -16,6 +16,14 @@ static_assert(sizeof(Cell) == 2, "a cell is a character byte and an attribute by
 // Cells saved from a rectangle of the screen, row by row.
 using CellBlock = std::vector<Cell>;
 
+// Cursor shapes in the BIOS form: high byte the first scan line, low byte the last; bit 5 of the
+// first line hides the cursor.
+namespace cursor_shapes {
+constexpr uint16_t underline = 0x0607;
+constexpr uint16_t block = 0x001F;
+constexpr uint16_t hidden = 0x2020;
+} // namespace cursor_shapes
+
 // Everything a display needs to show the screen: the cell grid, the cursor and its shape.
 // Positions here are 0-based and absolute.
 struct ScreenFrame {
@@ -25,19 +33,11 @@ struct ScreenFrame {
     std::vector<Cell> cells = std::vector<Cell>(25 * columns);
     int cursorColumn = 0;
     int cursorRow = 0;
-    uint16_t cursorShape = 0x0607;
+    uint16_t cursorShape = cursor_shapes::underline;
 
     const Cell& at(int column, int row) const { return cells[row * columns + column]; }
     Cell& at(int column, int row) { return cells[row * columns + column]; }
 };
-
-// Cursor shapes in the BIOS form: high byte the first scan line, low byte the last; bit 5 of the
-// first line hides the cursor.
-namespace cursor_shapes {
-constexpr uint16_t underline = 0x0607;
-constexpr uint16_t block = 0x001F;
-constexpr uint16_t hidden = 0x2020;
-} // namespace cursor_shapes
 
 enum class CursorLook { hidden, block, normal };
 
