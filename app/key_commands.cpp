@@ -16,14 +16,6 @@
 
 namespace {
 
-constexpr int f1 = key_codes::f1;
-constexpr int f2 = key_codes::f1 + 1;
-constexpr int f3 = key_codes::f1 + 2;
-constexpr int f4 = key_codes::f1 + 3;
-constexpr int f5 = key_codes::f1 + 4;
-constexpr int f6 = key_codes::f1 + 5;
-constexpr int f8 = key_codes::f1 + 7;
-
 void sendCharacter(int character) {
     terminal.port.writeChar(static_cast<int16_t>(character), 0);
 }
@@ -66,26 +58,26 @@ void handleExtendedKey(int scanCode) {
         return;
     }
     switch (scanCode) {
-    case f1:
+    case key_codes::f1:
         showHelpScreen();
         break;
-    case f2:
+    case key_codes::f2:
         promptScript();
         break;
-    case f3:
+    case key_codes::f3:
         toggleLog();
         break;
-    case f4:
+    case key_codes::f4:
         terminal.hexMode = terminal.hexMode != 0 ? 0 : 1;
         drawHexField();
         break;
-    case f5:
+    case key_codes::f5:
         serialSetupDialog();
         break;
-    case f6:
+    case key_codes::f6:
         saveSettings();
         break;
-    case f8:
+    case key_codes::f8:
         clearDataScreen();
         break;
     case key_codes::up:

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int fieldColumn = 3;
 constexpr int fieldRow = 2;
-constexpr int f3 = key_codes::f1 + 2;
 
 // CR, LF and BS would move the console's cursor instead of drawing; in a field they are text
 // like any other control character, so their glyph cell is put in place directly.
@@ -180,7 +179,7 @@ int16_t runEditor(FieldEditor& editor, Mode mode, const HistoryRing* ring, int16
             if (editor.handleExtended(scanCode)) {
                 continue;
             }
-            if (scanCode == f3 && editor.empty()) {
+            if (scanCode == key_codes::f3 && editor.empty()) {
                 return 0;
             }
             if (mode == Mode::history &&

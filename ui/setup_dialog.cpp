@@ -30,8 +30,6 @@ constexpr int valueWidth = 6;
 constexpr int valueColumn = 14;
 static_assert(valueColumn - 1 + valueWidth == areaWidth);
 
-constexpr int f5ScanCode = key_codes::f1 + 4;
-
 int baudPosition(int32_t baud) {
     const int32_t* found =
         std::find(std::begin(offeredBaudRates), std::end(offeredBaudRates), baud);
@@ -173,7 +171,7 @@ void serialSetupDialog() {
         }
         if (key == key_codes::extended) {
             switch (keys.readKey()) {
-            case f5ScanCode:
+            case key_codes::f5:
                 leaving = true;
                 break;
             case key_codes::home:

@@ -31,7 +31,15 @@ constexpr int tab = 9;
 constexpr int enter = 13;
 constexpr int escape = 27;
 
-constexpr int f1 = 0x3B; // F1..F10: 0x3B..0x44
+constexpr int f1 = 0x3B;
+constexpr int f2 = 0x3C;
+constexpr int f3 = 0x3D;
+constexpr int f4 = 0x3E;
+constexpr int f5 = 0x3F;
+constexpr int f6 = 0x40;
+constexpr int f7 = 0x41;
+constexpr int f8 = 0x42;
+constexpr int f9 = 0x43;
 constexpr int f10 = 0x44;
 constexpr int shiftTab = 0x0F;
 constexpr int home = 0x47;

@@ -1,5 +1,7 @@
 #include "data_log_fixture.h"
 
+#include "platform/terminal/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,9 +17,7 @@ using Lines = std::vector<std::string>;
 const RecordingSpeaker::Tone startTone{1200, 100};
 const RecordingSpeaker::Tone stopTone{600, 100};
 
-constexpr int extended = 0;
-constexpr int f1 = 0x3B;
-constexpr int f3 = 0x3D;
+constexpr int extended = key_codes::extended;
 
 // The message row of a message window, screenRows / 2, as the screen showed it at a key read.
 std::string messageRow(const std::vector<Cell>& screen) {
@@ -82,7 +82,12 @@ TEST_F(DataLogPromptTest, AnswersToTheNamePrompt) {
          "old",
          "File exists, overwrite?  (Y/N)"},
         {"Esc abandons", {'x', 27}, false, "QUIRNO.LOG", "old", ""},
-        {"F3 on the empty field abandons", {extended, f3}, false, "QUIRNO.LOG", "old", ""},
+        {"F3 on the empty field abandons",
+         {extended, key_codes::f3},
+         false,
+         "QUIRNO.LOG",
+         "old",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +147,7 @@ TEST_F(DataLogPromptTest, NamesThatCannotBeOpenedShowTheErrorAndLeaveLoggingOff)
         tones().tones.clear();
         keys.pushText(c.typed.c_str());
         keys.push('\r');
-        keys.pushExtended(f1); // the key that closes the message
+        keys.pushExtended(key_codes::f1); // the key that closes the message
 
         toggleLog();
         EXPECT_EQ(keys.queued(), 0u);

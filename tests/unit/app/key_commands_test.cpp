@@ -54,7 +54,7 @@ TEST_F(KeyCommandTest, TypedCharactersAreRememberedAsALineAtCr) {
 }
 
 TEST_F(KeyCommandTest, KeysWithoutACommandSendNothingAndChangeNothing) {
-    const int unbound[] = {key_codes::f1 + 6, key_codes::f1 + 8,   key_codes::f10,
+    const int unbound[] = {key_codes::f7,     key_codes::f9,       key_codes::f10,
                            key_codes::pageUp, key_codes::pageDown, key_codes::home,
                            key_codes::down,   key_codes::left,     key_codes::right,
                            0x1E /* Alt-A */,  0x2C /* Alt-Z */,    key_codes::insert};
@@ -73,14 +73,14 @@ TEST_F(KeyCommandTest, KeysWithoutACommandSendNothingAndChangeNothing) {
 }
 
 TEST_F(KeyCommandTest, F4SwitchesHexModeAndItsStatusField) {
-    keys.pushExtended(key_codes::f1 + 3);
+    keys.pushExtended(key_codes::f4);
     runPass();
     EXPECT_EQ(terminal.hexMode, 1);
     EXPECT_EQ(textAt(27, 25, 5), " HEX ");
     serial.receive(com1, "\r\n");
     runPass();
     EXPECT_EQ(textAt(1, 1, 4), "0D0A");
-    keys.pushExtended(key_codes::f1 + 3);
+    keys.pushExtended(key_codes::f4);
     runPass();
     EXPECT_EQ(terminal.hexMode, 0);
     EXPECT_EQ(textAt(27, 25, 5), "ASCII");
@@ -93,7 +93,7 @@ TEST_F(KeyCommandTest, F8ClearsTheDataScreenButNotTheStatusBar) {
     returnToDataScreen();
     serial.receive(com1, "line one\r\nline two");
     runPass();
-    keys.pushExtended(key_codes::f1 + 7);
+    keys.pushExtended(key_codes::f8);
     runPass();
     for (int y = 1; y <= 24; ++y) {
         EXPECT_EQ(textAt(1, y, 80), blank(80)) << y;

@@ -29,7 +29,7 @@ Key chr(int code) {
 const Key enter = chr(key_codes::enter);
 const Key esc = chr(key_codes::escape);
 const Key backspace = chr(key_codes::backspace);
-const Key f3 = ext(key_codes::f1 + 2);
+const Key f3 = ext(key_codes::f3);
 const Key home = ext(key_codes::home);
 const Key endKey = ext(key_codes::end);
 const Key left = ext(key_codes::left);

@@ -203,7 +203,7 @@ TEST_F(SetupDialogTest, LeavingReopensThePortOnlyWhenAValueDiffers) {
     const int extended = key_codes::extended;
     const Case cases[] = {
         {"Esc at once", {key_codes::escape}, saved, 0, com1},
-        {"F5 at once", {extended, 0x3F}, saved, 0, com1},
+        {"F5 at once", {extended, key_codes::f5}, saved, 0, com1},
         {"other keys do nothing",
          {'a', extended, key_codes::f1, 9, key_codes::escape},
          saved,
