@@ -1,16 +1,18 @@
 #include "state/screen_model.h"
 
-ColourScheme colourScheme;
-int16_t screenRows = 25;
-int16_t colourMode = 1;
-ScreenInfo originalScreen{};
-ScreenInfo screenInfo{};
-uint16_t startCursorShape = 0;
-int16_t savedCursorX = 1;
-int16_t savedCursorY = 1;
-int16_t portCount = 12;
-PortSettings savedPortSettings;
-String settingsPath;
+ScreenModel screenModel;
+
+ColourScheme& colourScheme = screenModel.colourScheme;
+int16_t& screenRows = screenModel.screenRows;
+int16_t& colourMode = screenModel.colourMode;
+ScreenInfo& originalScreen = screenModel.originalScreen;
+ScreenInfo& screenInfo = screenModel.screenInfo;
+uint16_t& startCursorShape = screenModel.startCursorShape;
+int16_t& savedCursorX = screenModel.savedCursorX;
+int16_t& savedCursorY = screenModel.savedCursorY;
+int16_t& portCount = screenModel.portCount;
+PortSettings& savedPortSettings = screenModel.savedPortSettings;
+String& settingsPath = screenModel.settingsPath;
 
 void fillColourScheme(int16_t mode) {
     struct Role {
@@ -58,18 +60,4 @@ void returnToDataScreen() {
     screen.textColor(colourScheme.asciiText);
     setCursorShape(startCursorShape);
     screen.gotoXY(savedCursorX, savedCursorY);
-}
-
-void resetScreenModel() {
-    colourScheme = ColourScheme();
-    screenRows = 25;
-    colourMode = 1;
-    originalScreen = ScreenInfo{};
-    screenInfo = ScreenInfo{};
-    startCursorShape = 0;
-    savedCursorX = 1;
-    savedCursorY = 1;
-    portCount = 12;
-    savedPortSettings = PortSettings();
-    settingsPath = "";
 }

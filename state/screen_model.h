@@ -28,23 +28,39 @@ struct ColourScheme {
     int16_t hexText = 0;
 };
 
-extern ColourScheme colourScheme;
-
 // Every role from its colour value when mode is non-zero, from its monochrome value when it is 0.
 void fillColourScheme(int16_t mode);
 
 // Start-up's globals. Fixed after start-up, except savedPortSettings (every save of the
-// settings) and savedCursorX/Y (every leaveDataScreen).
-extern int16_t screenRows;        // the screen height the console reports after start-up
-extern int16_t colourMode;        // 1 colour column of the scheme, 0 monochrome
-extern ScreenInfo originalScreen; // as found at start; its mode and attribute come back at exit
-extern ScreenInfo screenInfo;     // as start-up left it; what the settings file stores
-extern uint16_t startCursorShape; // the normal cursor, and the shape restored at exit
-extern int16_t savedCursorX;      // data-screen cursor as leaveDataScreen found it
-extern int16_t savedCursorY;
-extern int16_t portCount;              // ports the setup dialog offers: 12, or 4 without COM5
-extern PortSettings savedPortSettings; // the setup dialog's "Saved Defaults"
-extern String settingsPath;            // the settings file
+// settings) and savedCursorX/Y (every leaveDataScreen). Kept in one struct so that a fresh one
+// is the state at program start; the program reads them through the plain names below.
+struct ScreenModel {
+    ColourScheme colourScheme;
+    int16_t screenRows = 25;       // the screen height the console reports after start-up
+    int16_t colourMode = 1;        // 1 colour column of the scheme, 0 monochrome
+    ScreenInfo originalScreen{};   // as found at start; its mode and attribute come back at exit
+    ScreenInfo screenInfo{};       // as start-up left it; what the settings file stores
+    uint16_t startCursorShape = 0; // the normal cursor, and the shape restored at exit
+    int16_t savedCursorX = 1;      // data-screen cursor as leaveDataScreen found it
+    int16_t savedCursorY = 1;
+    int16_t portCount = 12;         // ports the setup dialog offers: 12, or 4 without COM5
+    PortSettings savedPortSettings; // the setup dialog's "Saved Defaults"
+    String settingsPath;            // the settings file
+};
+
+extern ScreenModel screenModel;
+
+extern ColourScheme& colourScheme;
+extern int16_t& screenRows;
+extern int16_t& colourMode;
+extern ScreenInfo& originalScreen;
+extern ScreenInfo& screenInfo;
+extern uint16_t& startCursorShape;
+extern int16_t& savedCursorX;
+extern int16_t& savedCursorY;
+extern int16_t& portCount;
+extern PortSettings& savedPortSettings;
+extern String& settingsPath;
 
 // The cursor shape of a display page (only page 0 exists), in BIOS form (cursor_shapes).
 uint16_t getCursorShape(int16_t page);
@@ -58,4 +74,6 @@ void leaveDataScreen();
 void returnToDataScreen();
 
 // Every global above back to its value at program start (tests).
-void resetScreenModel();
+inline void resetScreenModel() {
+    screenModel = ScreenModel();
+}
