@@ -10,16 +10,13 @@
 #include <cstdint>
 
 // The terminal's program-wide state, shared by the main loop, start-up, the script engine, the
-// data logging and the command history. Flags are 0 or 1. The objects are members in the order
-// they are constructed (and destroyed in reverse): lastReceiveTime, pauseDeadline, the clock,
-// the port, the log file, the script input, the history, then the texts.
-struct TerminalState {
+// data logging and the command history. Flags are 0 or 1.
+
+// The plain values: each starts as written here, so a fresh TerminalValues is the state at
+// program start. Constructing and destroying them has no effect beyond their own memory.
+struct TerminalValues {
     static constexpr int32_t logBufferSize = 32000;
     static constexpr int16_t historySize = 10;
-
-    TerminalState() = default;
-    TerminalState(const TerminalState&) = delete;
-    TerminalState& operator=(const TerminalState&) = delete;
 
     int16_t exitRequested = 0;    // the loop ends after the current pass
     int16_t hexMode = 0;          // received bytes drawn as hexadecimal digit pairs
@@ -33,14 +30,8 @@ struct TerminalState {
     uint8_t waitCharacter = 0;    // the character a script waits for; 0 = none
     uint8_t lastReceivedChar = 0; // last byte of the most recent batch
 
-    TimeStamp lastReceiveTime; // when the most recent batch arrived
-    TimeStamp pauseDeadline;   // the running pause ends at or after this
-    Clock systemClock;
-    // Where the current time comes from: systemClock, or a test's own source.
-    TimeSource* clock = &systemClock;
-    TerminalPort port; // every byte to and from the instrument passes through it
-    LogFile logFile;
-    TextInputFile scriptInput;
+    TimeStamp lastReceiveTime;          // when the most recent batch arrived
+    TimeStamp pauseDeadline;            // the running pause ends at or after this
     String commandHistory[historySize]; // ring of earlier lines
     int16_t historyHead = 0;            // slot the next stored line takes
     String typedLine;                   // typed since the last CR
@@ -58,6 +49,22 @@ struct TerminalState {
     // Every batch is read in at logFill; while logging, the buffer goes to the log file.
     uint8_t logBuffer[logBufferSize] = {};
     int32_t logFill = 0;
+};
+
+// The values, then the objects that hold a device, a file or the time, constructed in this
+// order and destroyed in reverse: the clock, the port, the log file, the script input. So the
+// port, the log and the script are closed while every value is still there.
+struct TerminalState : TerminalValues {
+    TerminalState() = default;
+    TerminalState(const TerminalState&) = delete;
+    TerminalState& operator=(const TerminalState&) = delete;
+
+    Clock systemClock;
+    // Where the current time comes from: systemClock, or a test's own source.
+    TimeSource* clock = &systemClock;
+    TerminalPort port; // every byte to and from the instrument passes through it
+    LogFile logFile;
+    TextInputFile scriptInput;
 
     TimeStamp now() { return clock->now(); }
 };
