@@ -51,6 +51,7 @@ public:
 
     // The display that present() feeds. Until one is attached the console shows nothing.
     void attach(Display& display);
+    Display& attachedDisplay() const { return *display_; }
 
     // 3 = 80x25 colour, 64 = 80x50, 7 = 80x25 monochrome; any other mode is taken as 3.
     // A mode switch clears the screen, resets window, cursor, attribute and cursor shape.

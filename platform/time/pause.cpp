@@ -25,3 +25,7 @@ void pauseMilliseconds(int32_t milliseconds) {
 void installPause(PauseFunction pause) {
     currentPause = pause != nullptr ? pause : sleepMilliseconds;
 }
+
+PauseFunction installedPause() {
+    return currentPause;
+}

@@ -9,3 +9,5 @@ using PauseFunction = void (*)(int32_t milliseconds);
 void pauseMilliseconds(int32_t milliseconds);
 // nullptr puts the real sleep back.
 void installPause(PauseFunction pause);
+// The pause in place now (the real sleep until another is installed).
+PauseFunction installedPause();
