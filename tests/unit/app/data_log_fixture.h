@@ -29,7 +29,7 @@ protected:
         terminal.clock = &time;
         terminal.lastReceiveTime = terminal.now();
         tones().tones.clear();
-        installSpeaker(tones());
+        doubles.install(tones());
         drawLogFieldAsAtStart();
     }
     void TearDown() override {
@@ -39,7 +39,6 @@ protected:
         UiScreenTest::TearDown();
     }
 
-    // Outlives every test, so the program's speaker never dangles.
     static RecordingSpeaker& tones() {
         static RecordingSpeaker speaker;
         return speaker;

@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         TerminalTest::SetUp();
         terminal.port.close();
-        installKeyboard(watchingKeys);
+        doubles.install(watchingKeys);
         released() = false;
         outputAtRelease().clear();
         current() = &out;

@@ -15,11 +15,7 @@ class ScriptCommands : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        installPause([](int32_t) {});
-    }
-    void TearDown() override {
-        installPause(nullptr);
-        ScriptTest::TearDown();
+        doubles.install([](int32_t) {});
     }
 
     // Runs one line as the engine takes it, with its CR.

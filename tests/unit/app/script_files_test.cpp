@@ -115,7 +115,8 @@ TEST_F(ScriptPrompt, ANameTypedIntoThePromptStartsThatScript) {
             return QueueKeyboard::readKey();
         }
     } looking;
-    installKeyboard(looking);
+    TestDoubles lookingKeys;
+    lookingKeys.install(looking);
     looking.push(key_codes::enter);
     promptScript();
     ASSERT_EQ(looking.rows.size(), 3u);

@@ -14,7 +14,7 @@ protected:
         TerminalTest::SetUp();
         settingsPath = folder.file("quirno.PTR").c_str();
         screenDuringPause().clear();
-        installPause(notePause);
+        doubles.install(notePause);
     }
 
     // What the screen's middle rows showed while the notice paused.

@@ -143,7 +143,7 @@ TEST_F(StartupTest, OptionsOverrideTheSettingsInCommandLineOrder) {
         SCOPED_TRACE(c.name);
         SetUp();
         MemoryDisplay screen(c.colourDisplay);
-        console().attach(screen);
+        doubles.install(screen);
         if (c.storedMode != 0) {
             SettingsRecord record;
             record.screen.currentMode = static_cast<uint8_t>(c.storedMode);

@@ -7,10 +7,10 @@
 #include "platform/serial/loopback_serial.h"
 #include "platform/terminal/memory_display.h"
 #include "platform/time/pause.h"
-#include "platform/serial/posix_serial.h"
 #include "platform/terminal/queue_keyboard.h"
 #include "platform/terminal/speaker.h"
 #include "tests/unit/support/fake_time_source.h"
+#include "tests/unit/support/test_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 
 // The terminal on an 80x25 colour screen with test backends: a memory display, a keyboard of
 // the fixture's choosing, the loopback serial service with COM1 open, a recording speaker and a
-// fake clock. Afterwards every service is back on a backend that outlives the test.
+// fake clock. Afterwards every service is back on the backend it had before.
 template <class TestKeyboard> class TerminalBackendsTest : public ::testing::Test {
 protected:
     static constexpr int16_t com1 = 0;
@@ -28,10 +28,7 @@ protected:
     void SetUp() override {
         resetTerminalState();
         resetScreenModel();
-        installSerialService(serial);
-        installKeyboard(keys);
-        installSpeaker(speakerRecord);
-        console().attach(display);
+        doubles.install(serial).install(keys).install(speakerRecord).install(display);
         console().setTextMode(text_modes::colour80x25);
         fillColourScheme(1);
         terminal.clock = &clock;
@@ -40,13 +37,7 @@ protected:
 
     void TearDown() override {
         resetTerminalState();
-        installSerialService(posixSerialService());
-        static QueueKeyboard noKeys;
-        static MemoryDisplay noDisplay;
-        static RecordingSpeaker noSpeaker;
-        installKeyboard(noKeys);
-        installSpeaker(noSpeaker);
-        console().attach(noDisplay);
+        doubles.restore();
     }
 
     MemoryDisplay display;
@@ -54,6 +45,7 @@ protected:
     LoopbackSerialService serial;
     RecordingSpeaker speakerRecord;
     FakeTimeSource clock{TimeStamp(1995, 6, 15, 12, 0, 0, 0)};
+    TestDoubles doubles;
 };
 
 // The terminal as start-up leaves it, its data screen handed back, and pauses that only record
@@ -62,16 +54,11 @@ class TerminalTest : public TerminalBackendsTest<QueueKeyboard> {
 protected:
     void SetUp() override {
         TerminalBackendsTest::SetUp();
-        installPause(recordPause);
+        doubles.install(recordPause);
         pauses().clear();
         savedCursorX = 1;
         savedCursorY = 1;
         returnToDataScreen();
-    }
-
-    void TearDown() override {
-        TerminalBackendsTest::TearDown();
-        installPause(nullptr);
     }
 
     static std::vector<int32_t>& pauses() {

@@ -6,29 +6,27 @@
 #include <vector>
 
 #include "platform/serial/loopback_serial.h"
-#include "platform/serial/posix_serial.h"
 #include "serial/serial_port.h"
+#include "tests/unit/support/test_doubles.h"
 
 // A fresh loopback service for each test, and every message given to the error reporter.
 class LoopbackPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        installSerialService(service);
+        doubles.install(service);
         reported.clear();
         ErrorReporter::handler = [](const char* message, int16_t code) -> int16_t {
             reported.push_back(std::string(message) + " " + std::to_string(code));
             return 7;
         };
     }
-    // Not in TearDown: port objects of a derived fixture are destroyed after it, and close
-    // through the service they were opened with.
-    ~LoopbackPortTest() override {
-        ErrorReporter::handler = nullptr;
-        installSerialService(posixSerialService());
-    }
+    ~LoopbackPortTest() override { ErrorReporter::handler = nullptr; }
 
     static inline std::vector<std::string> reported;
     LoopbackSerialService service;
+    // Puts the service back on destruction, not in TearDown: port objects of a derived fixture
+    // are destroyed after TearDown, and close through the service they were opened with.
+    TestDoubles doubles;
 };
 
 // A port open on the loopback service. Its clock only moves in idle waits, so the clock after a

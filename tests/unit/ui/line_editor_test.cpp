@@ -4,6 +4,7 @@
 #include "platform/terminal/console.h"
 #include "platform/terminal/memory_display.h"
 #include "platform/terminal/queue_keyboard.h"
+#include "tests/unit/support/test_doubles.h"
 #include "ui/popup_window.h"
 
 #include <gtest/gtest.h>
@@ -62,12 +63,11 @@ protected:
 
     void SetUp() override {
         resetScreenModel();
-        console().attach(display);
+        doubles.install(display).install(keys);
         console().setTextMode(text_modes::colour80x25);
         screenRows = 25;
         fillColourScheme(1);
         startCursorShape = cursor_shapes::underline;
-        installKeyboard(keys);
         popup.left = 20;
         popup.top = 9;
         popup.right = 60;
@@ -107,6 +107,7 @@ protected:
 
     MemoryDisplay display;
     QueueKeyboard keys;
+    TestDoubles doubles;
     PopupWindow popup;
     LineBuffer buffer{};
 };
@@ -246,7 +247,8 @@ TEST_F(LineEditorTest, CursorFollowsTheEditPositionWithTheShapeOfTheMode) {
     }
     // An empty first step: the first look is before any key.
     stepping.stepKeys.erase(stepping.stepKeys.begin());
-    installKeyboard(stepping);
+    TestDoubles steppingKeys;
+    steppingKeys.install(stepping);
     EXPECT_EQ(editLine(buffer, popup), 1);
     EXPECT_EQ(std::string(buffer), "ABEF");
     ASSERT_EQ(stepping.seen.size(), steps.size());

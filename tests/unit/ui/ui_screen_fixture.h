@@ -6,6 +6,7 @@
 #include "platform/serial/loopback_serial.h"
 #include "platform/terminal/memory_display.h"
 #include "platform/terminal/queue_keyboard.h"
+#include "tests/unit/support/test_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,18 @@ protected:
     void SetUp() override {
         resetScreenModel();
         resetTerminalState();
-        installSerialService(serial);
+        doubles.install(serial);
         // A refused open leaves its settings in the closed port; only closing an open port
         // puts the defaults back.
         terminal.port.open(0, 9600, 'N', 8, 1);
         terminal.port.close();
-        installKeyboard(keys);
-        console().attach(display);
+        doubles.install(keys).install(display);
         useRows(25);
         fillColourScheme(1);
     }
     void TearDown() override {
         resetTerminalState();
-        static QueueKeyboard noKeys;
-        static MemoryDisplay noDisplay;
-        installKeyboard(noKeys);
-        console().attach(noDisplay);
+        doubles.restore();
     }
 
     // Switches the text mode, fills the whole screen with a pattern and hands it to the data
@@ -115,4 +112,5 @@ protected:
     MemoryDisplay display;
     ScreenshotKeyboard keys;
     LoopbackSerialService serial;
+    TestDoubles doubles;
 };

@@ -43,8 +43,7 @@ protected:
     void SetUp() override {
         YmodemWindowTest::SetUp();
         moments.clear();
-        installPause(notePause);
-        installSpeaker(noting);
+        doubles.install(notePause).install(noting);
         ASSERT_EQ(terminal.port.open(0, 9600, 'N', 8, 1), 1);
         previous = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "quirno-ymodem-window-XXXXXX").string();
@@ -55,9 +54,6 @@ protected:
     void TearDown() override {
         fs::current_path(previous);
         fs::remove_all(folder);
-        installPause(nullptr);
-        static RecordingSpeaker silent;
-        installSpeaker(silent);
         YmodemWindowTest::TearDown();
     }
 
