@@ -48,17 +48,17 @@ bool LogFile::open(const char* path, Mode mode) {
     if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
         return false;
     }
-    fd = openRegularFile(path, O_WRONLY | openFlags(mode));
-    return fd >= 0;
+    fd_ = openRegularFile(path, O_WRONLY | openFlags(mode));
+    return fd_ >= 0;
 }
 
 bool LogFile::write(const char* data, size_t size) {
-    return fd >= 0 && writeAll(fd, data, size);
+    return fd_ >= 0 && writeAll(fd_, data, size);
 }
 
 void LogFile::close() {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }

@@ -26,7 +26,7 @@ public:
 
     // Closes the file open before, then opens path; 1 on success.
     bool open(const char* path, Mode mode);
-    bool isOpen() const { return fd >= 0; }
+    bool isOpen() const { return fd_ >= 0; }
 
     // Writes every byte, going on after partial writes and interrupted calls. A failing write
     // (disk full, file too large, I/O error) gives up at once and returns 0; the file stays open.
@@ -35,5 +35,5 @@ public:
     void close();
 
 private:
-    int fd = -1;
+    int fd_ = -1;
 };

@@ -34,35 +34,35 @@ bool ReceivedFile::create(const std::string& name) {
         ::close(fd);
         return false;
     }
-    descriptor = fd;
-    buffered = 0;
-    if (!buffer) {
-        buffer = std::make_unique<uint8_t[]>(bufferSize);
+    descriptor_ = fd;
+    buffered_ = 0;
+    if (!buffer_) {
+        buffer_ = std::make_unique<uint8_t[]>(bufferSize);
     }
     return true;
 }
 
 bool ReceivedFile::write(const uint8_t* data, size_t count) {
-    if (descriptor < 0 || (buffered + count > bufferSize && !flush())) {
+    if (descriptor_ < 0 || (buffered_ + count > bufferSize && !flush())) {
         return false;
     }
     if (count >= bufferSize) {
-        return writeAll(descriptor, data, count);
+        return writeAll(descriptor_, data, count);
     }
-    std::memcpy(buffer.get() + buffered, data, count);
-    buffered += count;
+    std::memcpy(buffer_.get() + buffered_, data, count);
+    buffered_ += count;
     return true;
 }
 
 bool ReceivedFile::flush() {
-    const size_t count = buffered;
-    buffered = 0;
-    return count == 0 || writeAll(descriptor, buffer.get(), count);
+    const size_t count = buffered_;
+    buffered_ = 0;
+    return count == 0 || writeAll(descriptor_, buffer_.get(), count);
 }
 
 bool ReceivedFile::setModificationTime(uint32_t secondsSince1970) {
     // A write after the date would date the file anew.
-    if (descriptor < 0 || !flush()) {
+    if (descriptor_ < 0 || !flush()) {
         return false;
     }
     // The number counts seconds of the sender's calendar without any time zone: break it down
@@ -78,15 +78,15 @@ bool ReceivedFile::setModificationTime(uint32_t secondsSince1970) {
         return false;
     }
     struct timespec times[2] = {{0, UTIME_OMIT}, {local, 0}};
-    return futimens(descriptor, times) == 0;
+    return futimens(descriptor_, times) == 0;
 }
 
 bool ReceivedFile::close() {
-    if (descriptor < 0) {
+    if (descriptor_ < 0) {
         return true;
     }
     bool written = flush();
-    ::close(descriptor);
-    descriptor = -1;
+    ::close(descriptor_);
+    descriptor_ = -1;
     return written;
 }

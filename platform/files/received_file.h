@@ -23,7 +23,7 @@ public:
     // Creates the file, or empties an existing regular file of that name. Refuses an unacceptable
     // name, a symbolic link, and an existing entry that is not a regular file.
     bool create(const std::string& name);
-    bool isOpen() const { return descriptor >= 0; }
+    bool isOpen() const { return descriptor_ >= 0; }
     // Takes all of the bytes, or gives false once they cannot all be written.
     bool write(const uint8_t* data, size_t count);
     // The date and time that secondsSince1970 stands for, as local calendar date and time.
@@ -36,7 +36,7 @@ private:
 
     bool flush();
 
-    int descriptor = -1;
-    std::unique_ptr<uint8_t[]> buffer;
-    size_t buffered = 0;
+    int descriptor_ = -1;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t buffered_ = 0;
 };

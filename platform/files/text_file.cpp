@@ -93,24 +93,24 @@ TextFileBuffer::~TextFileBuffer() {
 
 void TextFileBuffer::attach(int newFd, bool forWriting) {
     close();
-    fd = newFd;
-    writing = forWriting;
-    endOfData = false;
-    setg(buffer, buffer, buffer);
-    if (writing) {
-        setp(buffer, buffer + bufferSize);
+    fd_ = newFd;
+    writing_ = forWriting;
+    endOfData_ = false;
+    setg(buffer_, buffer_, buffer_);
+    if (writing_) {
+        setp(buffer_, buffer_ + bufferSize);
     } else {
         setp(nullptr, nullptr);
     }
 }
 
 bool TextFileBuffer::close() {
-    if (fd < 0) {
+    if (fd_ < 0) {
         return true;
     }
-    bool ok = !writing || flushPending();
-    ok = (::close(fd) == 0) && ok;
-    fd = -1;
+    bool ok = !writing_ || flushPending();
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
     setg(nullptr, nullptr, nullptr);
     setp(nullptr, nullptr);
     return ok;
@@ -120,42 +120,42 @@ TextFileBuffer::int_type TextFileBuffer::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
     }
-    if (fd < 0 || writing || endOfData) {
+    if (fd_ < 0 || writing_ || endOfData_) {
         return traits_type::eof();
     }
     // Compacted in place: the bytes kept are never more than the bytes read.
     while (true) {
-        const ssize_t got = ::read(fd, buffer, bufferSize);
+        const ssize_t got = ::read(fd_, buffer_, bufferSize);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
             return traits_type::eof();
         }
-        char* kept = buffer;
+        char* kept = buffer_;
         for (ssize_t i = 0; i < got; ++i) {
-            const char c = buffer[i];
+            const char c = buffer_[i];
             if (c == endOfFileMark) {
-                endOfData = true;
+                endOfData_ = true;
                 break;
             }
             if (c != carriageReturn) {
                 *kept++ = c;
             }
         }
-        if (kept != buffer) {
-            setg(buffer, buffer, kept);
+        if (kept != buffer_) {
+            setg(buffer_, buffer_, kept);
             return traits_type::to_int_type(*gptr());
         }
-        if (endOfData) {
-            setg(buffer, buffer, buffer);
+        if (endOfData_) {
+            setg(buffer_, buffer_, buffer_);
             return traits_type::eof();
         }
     }
 }
 
 TextFileBuffer::int_type TextFileBuffer::overflow(int_type c) {
-    if (fd < 0 || !writing || !flushPending()) {
+    if (fd_ < 0 || !writing_ || !flushPending()) {
         return traits_type::eof();
     }
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
@@ -166,7 +166,7 @@ TextFileBuffer::int_type TextFileBuffer::overflow(int_type c) {
 }
 
 int TextFileBuffer::sync() {
-    if (fd < 0 || !writing) {
+    if (fd_ < 0 || !writing_) {
         return 0;
     }
     return flushPending() ? 0 : -1;
@@ -181,8 +181,8 @@ bool TextFileBuffer::flushPending() {
         }
         translated[size++] = *p;
     }
-    setp(buffer, buffer + bufferSize);
-    return writeAll(fd, translated, size);
+    setp(buffer_, buffer_ + bufferSize);
+    return writeAll(fd_, translated, size);
 }
 
 TextFileBuffer::pos_type TextFileBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
@@ -194,16 +194,16 @@ TextFileBuffer::pos_type TextFileBuffer::seekoff(off_type offset, std::ios_base:
 }
 
 TextFileBuffer::pos_type TextFileBuffer::seekpos(pos_type position, std::ios_base::openmode) {
-    if (fd < 0 || writing || position != pos_type(0) || lseek(fd, 0, SEEK_SET) != 0) {
+    if (fd_ < 0 || writing_ || position != pos_type(0) || lseek(fd_, 0, SEEK_SET) != 0) {
         return pos_type(off_type(-1));
     }
-    endOfData = false;
-    setg(buffer, buffer, buffer);
+    endOfData_ = false;
+    setg(buffer_, buffer_, buffer_);
     return pos_type(0);
 }
 
 TextInputFile::TextInputFile() : std::istream(nullptr) {
-    rdbuf(&file);
+    rdbuf(&file_);
 }
 
 TextInputFile::~TextInputFile() = default;
@@ -221,17 +221,17 @@ bool TextInputFile::open(const char* path, bool caseInsensitiveFallback) {
         setstate(std::ios_base::failbit);
         return false;
     }
-    file.attach(fd, false);
+    file_.attach(fd, false);
     clear();
     return true;
 }
 
 void TextInputFile::close() {
-    file.close();
+    file_.close();
 }
 
 bool TextInputFile::rewind() {
-    if (!file.isOpen() || file.pubseekpos(0, std::ios_base::in) != std::streampos(0)) {
+    if (!file_.isOpen() || file_.pubseekpos(0, std::ios_base::in) != std::streampos(0)) {
         return false;
     }
     clear();
@@ -239,7 +239,7 @@ bool TextInputFile::rewind() {
 }
 
 TextOutputFile::TextOutputFile() : std::ostream(nullptr) {
-    rdbuf(&file);
+    rdbuf(&file_);
 }
 
 TextOutputFile::~TextOutputFile() = default;
@@ -258,16 +258,16 @@ bool TextOutputFile::open(const char* path, Mode mode) {
         return false;
     }
     makeBlocking(fd);
-    file.attach(fd, true);
+    file_.attach(fd, true);
     clear();
     return true;
 }
 
 bool TextOutputFile::close() {
-    if (!file.isOpen()) {
+    if (!file_.isOpen()) {
         return true;
     }
-    const bool ok = file.close();
+    const bool ok = file_.close();
     if (!ok) {
         setstate(std::ios_base::badbit);
     }

@@ -19,7 +19,7 @@ public:
 
     // Takes ownership of fd. forWriting selects the direction.
     void attach(int fd, bool forWriting);
-    bool isOpen() const { return fd >= 0; }
+    bool isOpen() const { return fd_ >= 0; }
     // Writes out what is pending (when writing) and closes the descriptor; 0 when a write or the
     // close failed.
     bool close();
@@ -37,10 +37,10 @@ private:
     bool flushPending();
 
     static constexpr int bufferSize = 4096;
-    int fd = -1;
-    bool writing = false;
-    bool endOfData = false; // a byte 26 was met
-    char buffer[bufferSize];
+    int fd_ = -1;
+    bool writing_ = false;
+    bool endOfData_ = false; // a byte 26 was met
+    char buffer_[bufferSize];
 };
 
 // A text file opened for reading. Only regular files open: a directory, device or FIFO fails
@@ -55,13 +55,13 @@ public:
     // match an existing file of the same directory that differs only in ASCII letter case
     // (TEST.SCR finds test.scr).
     bool open(const char* path, bool caseInsensitiveFallback = false);
-    bool isOpen() const { return file.isOpen(); }
+    bool isOpen() const { return file_.isOpen(); }
     void close();
     // Back to the first byte, stream state cleared; 0 when not open.
     bool rewind();
 
 private:
-    TextFileBuffer file;
+    TextFileBuffer file_;
 };
 
 // A text file created (or emptied) for writing, or appended to.
@@ -73,10 +73,10 @@ public:
     ~TextOutputFile() override;
 
     bool open(const char* path, Mode mode = Mode::truncate);
-    bool isOpen() const { return file.isOpen(); }
+    bool isOpen() const { return file_.isOpen(); }
     // Writes out what is pending and closes; 0 when anything failed.
     bool close();
 
 private:
-    TextFileBuffer file;
+    TextFileBuffer file_;
 };

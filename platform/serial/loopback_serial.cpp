@@ -14,40 +14,40 @@ public:
 } // namespace
 
 void LoopbackSerialService::receive(int16_t port, const std::string& bytes) {
-    ports[port].received += bytes;
+    ports_[port].received += bytes;
 }
 
 void LoopbackSerialService::receiveAt(int16_t port, int64_t atMilliseconds,
                                       const std::string& bytes) {
-    ports[port].arrivals.push_back({atMilliseconds, bytes});
+    ports_[port].arrivals.push_back({atMilliseconds, bytes});
 }
 
 void LoopbackSerialService::injectLineStatus(int16_t port, uint16_t bits) {
-    ports[port].lineBits |= bits;
+    ports_[port].lineBits |= bits;
 }
 
 void LoopbackSerialService::limitWrites(int16_t port, std::size_t bytes) {
-    ports[port].writeRoom = bytes;
+    ports_[port].writeRoom = bytes;
 }
 
 void LoopbackSerialService::removeDevice(int16_t port) {
-    ports[port].missing = true;
+    ports_[port].missing = true;
 }
 
 void LoopbackSerialService::restoreDevice(int16_t port) {
-    ports[port].missing = false;
+    ports_[port].missing = false;
 }
 
 void LoopbackSerialService::loseDevice(int16_t port) {
-    ports[port].lost = true;
+    ports_[port].lost = true;
 }
 
 void LoopbackSerialService::failReads(int16_t port, int16_t code) {
-    ports[port].readFailure = code;
+    ports_[port].readFailure = code;
 }
 
 std::size_t LoopbackSerialService::waiting(int16_t port) {
-    Port& state = ports[port];
+    Port& state = ports_[port];
     deliverDue(state);
     return state.received.size();
 }
@@ -58,14 +58,14 @@ LoopbackSerialService::Port* LoopbackSerialService::portOf(SerialHandle& handle)
         handle.status = serialNotOpen;
         return nullptr;
     }
-    Port& state = ports[loopback.port];
+    Port& state = ports_[loopback.port];
     deliverDue(state);
     return &state;
 }
 
 void LoopbackSerialService::deliverDue(Port& port) {
     // Arrivals are kept in the order they were scripted; each is delivered once it is due.
-    auto due = [this](const Arrival& arrival) { return arrival.at <= now; };
+    auto due = [this](const Arrival& arrival) { return arrival.at <= now_; };
     for (const Arrival& arrival : port.arrivals) {
         if (due(arrival)) {
             port.received += arrival.bytes;
@@ -75,7 +75,7 @@ void LoopbackSerialService::deliverDue(Port& port) {
 }
 
 int16_t LoopbackSerialService::configureHardware(int16_t port, const SerialHardware& hardware) {
-    hardwareRecords.push_back({port, hardware});
+    hardwareRecords_.push_back({port, hardware});
     return serialSuccess;
 }
 
@@ -83,7 +83,7 @@ std::unique_ptr<SerialHandle> LoopbackSerialService::open(int16_t port, int32_t 
                                                           int16_t dataBits, int16_t stopBits) {
     auto handle = std::make_unique<LoopbackHandle>();
     handle->port = port;
-    Port& state = ports[port];
+    Port& state = ports_[port];
     if (!serialParametersValid(baud, parity, dataBits, stopBits)) {
         handle->status = serialBadParameter;
     } else if (state.missing) {
@@ -95,7 +95,7 @@ std::unique_ptr<SerialHandle> LoopbackSerialService::open(int16_t port, int32_t 
         state.open = true;
         state.lost = false;
     }
-    openRecords.push_back({port, baud, parity, dataBits, stopBits, handle->status});
+    openRecords_.push_back({port, baud, parity, dataBits, stopBits, handle->status});
     return handle;
 }
 
@@ -109,7 +109,7 @@ int16_t LoopbackSerialService::close(SerialHandle& handle) {
     state->received.clear();
     state->open = false;
     loopback.open = false;
-    closeRecords.push_back(loopback.port);
+    closeRecords_.push_back(loopback.port);
     return serialSuccess;
 }
 
@@ -122,7 +122,7 @@ int16_t LoopbackSerialService::setLineParameters(SerialHandle& handle, int32_t b
         return serialBadParameter;
     }
     auto& loopback = static_cast<LoopbackHandle&>(handle);
-    openRecords.push_back({loopback.port, baud, parity, dataBits, stopBits, serialSuccess});
+    openRecords_.push_back({loopback.port, baud, parity, dataBits, stopBits, serialSuccess});
     return serialSuccess;
 }
 
@@ -221,12 +221,12 @@ bool LoopbackSerialService::deviceLost(SerialHandle& handle) {
 }
 
 void LoopbackSerialService::idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) {
-    int64_t until = now + std::max<int32_t>(maxMilliseconds, 1);
+    int64_t until = now_ + std::max<int32_t>(maxMilliseconds, 1);
     Port* state = portOf(handle);
     if (state != nullptr && what == SerialWait::receivedData) {
         for (const Arrival& arrival : state->arrivals) {
-            until = std::min(until, std::max(arrival.at, now));
+            until = std::min(until, std::max(arrival.at, now_));
         }
     }
-    now = until;
+    now_ = until;
 }

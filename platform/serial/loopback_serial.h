@@ -40,16 +40,16 @@ public:
     // Every readBlock on this port fails with this code (0 to stop).
     void failReads(int16_t port, int16_t code);
 
-    const std::string& written(int16_t port) { return ports[port].written; }
-    const std::vector<uint16_t>& breaks(int16_t port) { return ports[port].breaks; }
-    const std::vector<OpenRecord>& opens() const { return openRecords; }
-    const std::vector<int16_t>& closes() const { return closeRecords; }
-    const std::vector<HardwareRecord>& hardwareConfigurations() const { return hardwareRecords; }
+    const std::string& written(int16_t port) { return ports_[port].written; }
+    const std::vector<uint16_t>& breaks(int16_t port) { return ports_[port].breaks; }
+    const std::vector<OpenRecord>& opens() const { return openRecords_; }
+    const std::vector<int16_t>& closes() const { return closeRecords_; }
+    const std::vector<HardwareRecord>& hardwareConfigurations() const { return hardwareRecords_; }
     // Bytes received and not yet read.
     std::size_t waiting(int16_t port);
 
     // The fake clock; idle waits move it on to the next arrival or by the wait asked for.
-    void advance(int64_t milliseconds) { now += milliseconds; }
+    void advance(int64_t milliseconds) { now_ += milliseconds; }
 
     int16_t configureHardware(int16_t port, const SerialHardware& hardware) override;
     std::unique_ptr<SerialHandle> open(int16_t port, int32_t baud, char parity, int16_t dataBits,
@@ -69,7 +69,7 @@ public:
     int16_t discardOutput(SerialHandle& handle) override;
     bool deviceLost(SerialHandle& handle) override;
     int receiveNotifyDescriptor(SerialHandle&) override { return -1; }
-    int64_t nowMilliseconds() override { return now; }
+    int64_t nowMilliseconds() override { return now_; }
     void idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) override;
 
 private:
@@ -95,9 +95,9 @@ private:
     // Moves arrivals that are due by the fake clock into the received bytes.
     void deliverDue(Port& port);
 
-    std::map<int16_t, Port> ports;
-    std::vector<OpenRecord> openRecords;
-    std::vector<int16_t> closeRecords;
-    std::vector<HardwareRecord> hardwareRecords;
-    int64_t now = 0;
+    std::map<int16_t, Port> ports_;
+    std::vector<OpenRecord> openRecords_;
+    std::vector<int16_t> closeRecords_;
+    std::vector<HardwareRecord> hardwareRecords_;
+    int64_t now_ = 0;
 };

@@ -9,7 +9,7 @@ std::size_t ParmrkDecoder::decode(const uint8_t* input, std::size_t count, uint8
     std::size_t in = 0;
     std::size_t out = 0;
     while (in < count) {
-        if (state == State::data) {
+        if (state_ == State::data) {
             // Plain data runs up to the next mark are moved in one piece.
             const void* mark = std::memchr(input + in, 0xFF, count - in);
             std::size_t run =
@@ -20,15 +20,15 @@ std::size_t ParmrkDecoder::decode(const uint8_t* input, std::size_t count, uint8
             in += run;
             out += run;
             if (in < count) {
-                state = State::mark;
+                state_ = State::mark;
                 ++in;
             }
             continue;
         }
         uint8_t byte = input[in++];
-        if (state == State::mark) {
+        if (state_ == State::mark) {
             if (byte == 0x00) {
-                state = State::markZero;
+                state_ = State::markZero;
                 continue;
             }
             // FF FF is a real FF. Anything else is not a mark the kernel makes; both bytes
@@ -41,11 +41,11 @@ std::size_t ParmrkDecoder::decode(const uint8_t* input, std::size_t count, uint8
             if (byte == 0x00) {
                 lineBits |= serialLineBreak;
             } else {
-                lineBits |= parityChecked ? serialLineParity : serialLineFraming;
+                lineBits |= parityChecked_ ? serialLineParity : serialLineFraming;
             }
             output[out++] = byte;
         }
-        state = State::data;
+        state_ = State::data;
     }
     return out;
 }

@@ -12,7 +12,7 @@ class ParmrkDecoder {
 public:
     // The mark does not say which error it was: with parity checked it counts as a parity
     // error, without as a framing error (no parity error can happen then).
-    void setParityChecked(bool checked) { parityChecked = checked; }
+    void setParityChecked(bool checked) { parityChecked_ = checked; }
 
     // A byte FF held back at the end of one read comes out with the next read's first byte
     // when that byte does not complete a mark: one byte more than that read brought.
@@ -26,6 +26,6 @@ public:
 
 private:
     enum class State { data, mark, markZero };
-    State state = State::data;
-    bool parityChecked = false;
+    State state_ = State::data;
+    bool parityChecked_ = false;
 };

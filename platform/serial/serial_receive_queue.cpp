@@ -8,103 +8,104 @@
 #include <cstring>
 
 SerialReceiveQueue::SerialReceiveQueue(std::size_t bytes)
-    : ring(new uint8_t[bytes]), capacity(bytes), notifyFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    : ring_(new uint8_t[bytes]), capacity_(bytes),
+      notifyFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 SerialReceiveQueue::~SerialReceiveQueue() {
-    if (notifyFd >= 0) {
-        ::close(notifyFd);
+    if (notifyFd_ >= 0) {
+        ::close(notifyFd_);
     }
 }
 
 void SerialReceiveQueue::setNotified(bool readable) {
-    if (readable == notified || notifyFd < 0) {
+    if (readable == notified_ || notifyFd_ < 0) {
         return;
     }
     uint64_t value = 1;
-    ssize_t done =
-        readable ? ::write(notifyFd, &value, sizeof value) : ::read(notifyFd, &value, sizeof value);
-    notified = readable && done == sizeof value;
+    ssize_t done = readable ? ::write(notifyFd_, &value, sizeof value)
+                            : ::read(notifyFd_, &value, sizeof value);
+    notified_ = readable && done == sizeof value;
 }
 
 bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t lineBits) {
-    std::unique_lock lock(mutex);
-    bits |= lineBits;
+    std::unique_lock lock(mutex_);
+    bits_ |= lineBits;
     while (count > 0) {
-        roomFreed.wait(lock, [this] { return stopped || fill < capacity; });
-        if (stopped) {
+        roomFreed_.wait(lock, [this] { return stopped_ || fill_ < capacity_; });
+        if (stopped_) {
             return false;
         }
-        std::size_t tail = (head + fill) % capacity;
-        std::size_t piece = std::min({count, capacity - fill, capacity - tail});
-        std::memcpy(&ring[tail], bytes, piece);
-        fill += piece;
+        std::size_t tail = (head_ + fill_) % capacity_;
+        std::size_t piece = std::min({count, capacity_ - fill_, capacity_ - tail});
+        std::memcpy(&ring_[tail], bytes, piece);
+        fill_ += piece;
         bytes += piece;
         count -= piece;
         setNotified(true);
-        dataArrived.notify_all();
+        dataArrived_.notify_all();
     }
     return true;
 }
 
 void SerialReceiveQueue::markLost() {
-    std::lock_guard lock(mutex);
-    deviceLost = true;
-    dataArrived.notify_all();
+    std::lock_guard lock(mutex_);
+    deviceLost_ = true;
+    dataArrived_.notify_all();
 }
 
 void SerialReceiveQueue::stop() {
-    std::lock_guard lock(mutex);
-    stopped = true;
-    roomFreed.notify_all();
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    roomFreed_.notify_all();
 }
 
 std::size_t SerialReceiveQueue::take(uint8_t* output, std::size_t count) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::size_t taken = 0;
-    while (taken < count && fill > 0) {
-        std::size_t piece = std::min({count - taken, fill, capacity - head});
-        std::memcpy(output + taken, &ring[head], piece);
-        head = (head + piece) % capacity;
-        fill -= piece;
+    while (taken < count && fill_ > 0) {
+        std::size_t piece = std::min({count - taken, fill_, capacity_ - head_});
+        std::memcpy(output + taken, &ring_[head_], piece);
+        head_ = (head_ + piece) % capacity_;
+        fill_ -= piece;
         taken += piece;
     }
-    if (fill == 0) {
-        head = 0;
+    if (fill_ == 0) {
+        head_ = 0;
         setNotified(false);
     }
     if (taken > 0) {
-        roomFreed.notify_all();
+        roomFreed_.notify_all();
     }
     return taken;
 }
 
 std::size_t SerialReceiveQueue::size() {
-    std::lock_guard lock(mutex);
-    return fill;
+    std::lock_guard lock(mutex_);
+    return fill_;
 }
 
 bool SerialReceiveQueue::lost() {
-    std::lock_guard lock(mutex);
-    return deviceLost;
+    std::lock_guard lock(mutex_);
+    return deviceLost_;
 }
 
 void SerialReceiveQueue::waitForData(int32_t milliseconds) {
-    std::unique_lock lock(mutex);
-    dataArrived.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)),
-                         [this] { return fill > 0 || deviceLost; });
+    std::unique_lock lock(mutex_);
+    dataArrived_.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                          [this] { return fill_ > 0 || deviceLost_; });
 }
 
 uint16_t SerialReceiveQueue::lineBits() {
-    std::lock_guard lock(mutex);
-    return bits;
+    std::lock_guard lock(mutex_);
+    return bits_;
 }
 
 void SerialReceiveQueue::addLineBits(uint16_t lineBits) {
-    std::lock_guard lock(mutex);
-    bits |= lineBits;
+    std::lock_guard lock(mutex_);
+    bits_ |= lineBits;
 }
 
 void SerialReceiveQueue::clearLineBits() {
-    std::lock_guard lock(mutex);
-    bits = 0;
+    std::lock_guard lock(mutex_);
+    bits_ = 0;
 }

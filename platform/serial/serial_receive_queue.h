@@ -20,7 +20,7 @@ public:
     SerialReceiveQueue& operator=(const SerialReceiveQueue&) = delete;
 
     // False when the notification descriptor could not be made.
-    bool ready() const { return notifyFd >= 0; }
+    bool ready() const { return notifyFd_ >= 0; }
 
     // Reader side: appends the bytes and line bits, waiting for room while the queue is full.
     // False, with the rest not stored, once stop() was called.
@@ -42,21 +42,21 @@ public:
     void clearLineBits();
 
     // Readable while bytes are queued.
-    int notifyDescriptor() const { return notifyFd; }
+    int notifyDescriptor() const { return notifyFd_; }
 
 private:
     void setNotified(bool readable);
 
-    std::mutex mutex;
-    std::condition_variable dataArrived;
-    std::condition_variable roomFreed;
-    std::unique_ptr<uint8_t[]> ring;
-    std::size_t capacity;
-    std::size_t head = 0; // next byte to take
-    std::size_t fill = 0;
-    uint16_t bits = 0;
-    bool stopped = false;
-    bool deviceLost = false;
-    bool notified = false;
-    int notifyFd = -1;
+    std::mutex mutex_;
+    std::condition_variable dataArrived_;
+    std::condition_variable roomFreed_;
+    std::unique_ptr<uint8_t[]> ring_;
+    std::size_t capacity_;
+    std::size_t head_ = 0; // next byte to take
+    std::size_t fill_ = 0;
+    uint16_t bits_ = 0;
+    bool stopped_ = false;
+    bool deviceLost_ = false;
+    bool notified_ = false;
+    int notifyFd_ = -1;
 };

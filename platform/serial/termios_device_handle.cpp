@@ -56,24 +56,24 @@ int16_t TermiosDeviceHandle::fail(int16_t code) {
 
 void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parity, int16_t dataBits,
                            int16_t stopBits) {
-    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
         fail(openFailure(errno));
         return;
     }
     // flock stops programs that also lock; TIOCEXCL stops the others (root excepted).
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0 ||
-        tcgetattr(fd, &original) != 0) {
-        fail(openFailure(isatty(fd) ? errno : ENOTTY));
-        ::close(fd);
-        fd = -1;
+    if (!isatty(fd_) || flock(fd_, LOCK_EX | LOCK_NB) != 0 || ioctl(fd_, TIOCEXCL) != 0 ||
+        tcgetattr(fd_, &original_) != 0) {
+        fail(openFailure(isatty(fd_) ? errno : ENOTTY));
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
-    markErrors = !isPseudoTerminal(fd);
-    int16_t code = applyLineSettings(fd, baud, parity, dataBits, stopBits, markErrors);
-    queue = std::make_unique<SerialReceiveQueue>();
-    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (code == serialSuccess && (wakeFd < 0 || !queue->ready())) {
+    markErrors_ = !isPseudoTerminal(fd_);
+    int16_t code = applyLineSettings(fd_, baud, parity, dataBits, stopBits, markErrors_);
+    queue_ = std::make_unique<SerialReceiveQueue>();
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (code == serialSuccess && (wakeFd_ < 0 || !queue_->ready())) {
         code = serialIoError;
     }
     if (code != serialSuccess) {
@@ -81,20 +81,20 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
         close();
         return;
     }
-    parityChecked = parityLetterChecks(parity);
+    parityChecked_ = parityLetterChecks(parity);
     // The kernel raises DTR and RTS at open already, unless a previous user left the rate at 0.
     int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIS, &lines);
-    countersAvailable = ioctl(fd, TIOCGICOUNT, &counters) == 0;
+    ioctl(fd_, TIOCMBIS, &lines);
+    countersAvailable_ = ioctl(fd_, TIOCGICOUNT, &counters_) == 0;
     // Allocated here: a failed allocation in the reader thread would end the program from there.
-    readBuffer = std::make_unique<uint8_t[]>(readChunk);
-    decodedBuffer = std::make_unique<uint8_t[]>(readChunk + ParmrkDecoder::extraOutputRoom);
+    readBuffer_ = std::make_unique<uint8_t[]>(readChunk);
+    decodedBuffer_ = std::make_unique<uint8_t[]>(readChunk + ParmrkDecoder::extraOutputRoom);
     // The reader is started with the termination signals blocked, so it never takes one that
     // must cut the main thread's wait short.
     sigset_t previous;
     blockTerminalSignalsInThisThread(&previous);
     try {
-        reader = std::thread(&TermiosDeviceHandle::readerLoop, this);
+        reader_ = std::thread(&TermiosDeviceHandle::readerLoop, this);
     } catch (const std::system_error&) {
         fail(serialIoError);
     }
@@ -105,30 +105,30 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
 }
 
 void TermiosDeviceHandle::close() {
-    if (reader.joinable()) {
+    if (reader_.joinable()) {
         uint64_t one = 1;
-        queue->stop();
-        if (::write(wakeFd, &one, sizeof one) < 0) {
+        queue_->stop();
+        if (::write(wakeFd_, &one, sizeof one) < 0) {
             // The eventfd cannot be full with one write; nothing else can go wrong here.
         }
-        reader.join();
+        reader_.join();
     }
-    if (wakeFd >= 0) {
-        ::close(wakeFd);
-        wakeFd = -1;
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+        wakeFd_ = -1;
     }
-    if (fd >= 0) {
-        tcsetattr(fd, TCSANOW, &original);
-        ioctl(fd, TIOCNXCL);
-        ::close(fd);
-        fd = -1;
+    if (fd_ >= 0) {
+        tcsetattr(fd_, TCSANOW, &original_);
+        ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
 void TermiosDeviceHandle::readerLoop() {
-    uint8_t* buffer = readBuffer.get();
-    uint8_t* received = markErrors ? decodedBuffer.get() : buffer;
-    pollfd watched[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    uint8_t* buffer = readBuffer_.get();
+    uint8_t* received = markErrors_ ? decodedBuffer_.get() : buffer;
+    pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     for (;;) {
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -139,7 +139,7 @@ void TermiosDeviceHandle::readerLoop() {
         if (watched[1].revents != 0) {
             return;
         }
-        ssize_t got = ::read(fd, buffer, readChunk);
+        ssize_t got = ::read(fd_, buffer, readChunk);
         bool hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         if (got < 0 && (errno == EAGAIN || errno == EINTR) && !hungUp) {
             continue;
@@ -151,39 +151,39 @@ void TermiosDeviceHandle::readerLoop() {
         }
         uint16_t lineBits = 0;
         auto decoded = static_cast<std::size_t>(got);
-        if (markErrors) {
-            decoder.setParityChecked(parityChecked);
-            decoded = decoder.decode(buffer, decoded, received, lineBits);
+        if (markErrors_) {
+            decoder_.setParityChecked(parityChecked_);
+            decoded = decoder_.decode(buffer, decoded, received, lineBits);
         }
-        if (!queue->push(received, decoded, lineBits)) {
+        if (!queue_->push(received, decoded, lineBits)) {
             return;
         }
     }
-    queue->markLost();
+    queue_->markLost();
 }
 
 int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
-    int16_t code = applyLineSettings(fd, baud, parity, dataBits, stopBits, markErrors);
+    int16_t code = applyLineSettings(fd_, baud, parity, dataBits, stopBits, markErrors_);
     if (code != serialSuccess) {
         return fail(code);
     }
-    parityChecked = parityLetterChecks(parity);
+    parityChecked_ = parityLetterChecks(parity);
     return serialSuccess;
 }
 
 int16_t TermiosDeviceHandle::read(void* buffer, uint16_t wanted) {
-    count = static_cast<uint16_t>(queue->take(static_cast<uint8_t*>(buffer), wanted));
+    count = static_cast<uint16_t>(queue_->take(static_cast<uint8_t*>(buffer), wanted));
     if (count == wanted) {
         return serialSuccess;
     }
-    return queue->lost() ? fail(serialDeviceLost) : serialNoData;
+    return queue_->lost() ? fail(serialDeviceLost) : serialNoData;
 }
 
 int16_t TermiosDeviceHandle::write(const void* buffer, uint16_t wanted) {
     count = 0;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     while (count < wanted) {
-        ssize_t done = ::write(fd, bytes + count, wanted - count);
+        ssize_t done = ::write(fd_, bytes + count, wanted - count);
         if (done > 0) {
             count = static_cast<uint16_t>(count + done);
         } else if (done < 0 && errno == EINTR) {
@@ -199,11 +199,11 @@ int16_t TermiosDeviceHandle::write(const void* buffer, uint16_t wanted) {
 
 int16_t TermiosDeviceHandle::sendBreak(uint16_t milliseconds) {
     // The reader thread keeps queueing what arrives while this thread holds the BREAK.
-    if (ioctl(fd, TIOCSBRK) != 0) {
+    if (ioctl(fd_, TIOCSBRK) != 0) {
         return fail(serialIoError);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    if (ioctl(fd, TIOCCBRK) != 0) {
+    if (ioctl(fd_, TIOCCBRK) != 0) {
         return fail(serialIoError);
     }
     return serialSuccess;
@@ -211,58 +211,58 @@ int16_t TermiosDeviceHandle::sendBreak(uint16_t milliseconds) {
 
 void TermiosDeviceHandle::collectCounters() {
     serial_icounter_struct now{};
-    if (!countersAvailable || ioctl(fd, TIOCGICOUNT, &now) != 0) {
+    if (!countersAvailable_ || ioctl(fd_, TIOCGICOUNT, &now) != 0) {
         return;
     }
     uint16_t bits = 0;
-    if (now.overrun != counters.overrun || now.buf_overrun != counters.buf_overrun) {
+    if (now.overrun != counters_.overrun || now.buf_overrun != counters_.buf_overrun) {
         bits |= serialLineOverrun;
     }
-    if (now.parity != counters.parity) {
+    if (now.parity != counters_.parity) {
         bits |= serialLineParity;
     }
-    if (now.frame != counters.frame) {
+    if (now.frame != counters_.frame) {
         bits |= serialLineFraming;
     }
-    if (now.brk != counters.brk) {
+    if (now.brk != counters_.brk) {
         bits |= serialLineBreak;
     }
-    counters = now;
-    queue->addLineBits(bits);
+    counters_ = now;
+    queue_->addLineBits(bits);
 }
 
 uint16_t TermiosDeviceHandle::lineStatus() {
     collectCounters();
-    return queue->lineBits();
+    return queue_->lineBits();
 }
 
 int16_t TermiosDeviceHandle::clearLineStatus() {
     collectCounters();
-    queue->clearLineBits();
+    queue_->clearLineBits();
     return serialSuccess;
 }
 
 int32_t TermiosDeviceHandle::receiveCount() {
     int inKernel = 0;
-    if (ioctl(fd, FIONREAD, &inKernel) != 0) {
+    if (ioctl(fd_, FIONREAD, &inKernel) != 0) {
         inKernel = 0;
     }
-    return static_cast<int32_t>(queue->size()) + inKernel;
+    return static_cast<int32_t>(queue_->size()) + inKernel;
 }
 
 int32_t TermiosDeviceHandle::transmitFree() {
     int queued = 0;
-    if (ioctl(fd, TIOCOUTQ, &queued) != 0) {
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) {
         return 0;
     }
     return queued >= transmitBufferSize ? 0 : transmitBufferSize - queued;
 }
 
 int16_t TermiosDeviceHandle::discardOutput() {
-    return tcflush(fd, TCOFLUSH) == 0 ? serialSuccess : fail(serialIoError);
+    return tcflush(fd_, TCOFLUSH) == 0 ? serialSuccess : fail(serialIoError);
 }
 
 void TermiosDeviceHandle::waitForRoom(int32_t milliseconds) {
-    pollfd watched{fd, POLLOUT, 0};
+    pollfd watched{fd_, POLLOUT, 0};
     poll(&watched, 1, milliseconds);
 }

@@ -26,7 +26,7 @@ public:
               int16_t stopBits);
     // Stops the reader and gives the device back with the settings it had before.
     void close();
-    bool isOpen() const { return fd >= 0; }
+    bool isOpen() const { return fd_ >= 0; }
 
     int16_t setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
     int16_t read(void* buffer, uint16_t count);
@@ -37,9 +37,9 @@ public:
     int32_t receiveCount();
     int32_t transmitFree();
     int16_t discardOutput();
-    bool lost() { return queue->lost(); }
-    int notifyDescriptor() const { return queue->notifyDescriptor(); }
-    void waitForData(int32_t milliseconds) { queue->waitForData(milliseconds); }
+    bool lost() { return queue_->lost(); }
+    int notifyDescriptor() const { return queue_->notifyDescriptor(); }
+    void waitForData(int32_t milliseconds) { queue_->waitForData(milliseconds); }
     void waitForRoom(int32_t milliseconds);
 
 private:
@@ -48,17 +48,17 @@ private:
     // Adds the errors the driver has counted since the last look (where it counts them).
     void collectCounters();
 
-    int fd = -1;
-    int wakeFd = -1; // written to end the reader thread's poll
-    termios original{};
-    std::unique_ptr<SerialReceiveQueue> queue;
+    int fd_ = -1;
+    int wakeFd_ = -1; // written to end the reader thread's poll
+    termios original_{};
+    std::unique_ptr<SerialReceiveQueue> queue_;
     // Off on a pseudo-terminal (isPseudoTerminal); then nothing is marked and nothing decoded.
-    bool markErrors = true;
-    ParmrkDecoder decoder;
-    std::atomic<bool> parityChecked{false};
-    std::unique_ptr<uint8_t[]> readBuffer;    // the reader thread's
-    std::unique_ptr<uint8_t[]> decodedBuffer; // ... and what it decodes the marks into
-    std::thread reader;
-    bool countersAvailable = false;
-    serial_icounter_struct counters{};
+    bool markErrors_ = true;
+    ParmrkDecoder decoder_;
+    std::atomic<bool> parityChecked_{false};
+    std::unique_ptr<uint8_t[]> readBuffer_;    // the reader thread's
+    std::unique_ptr<uint8_t[]> decodedBuffer_; // ... and what it decodes the marks into
+    std::thread reader_;
+    bool countersAvailable_ = false;
+    serial_icounter_struct counters_{};
 };
