@@ -23,8 +23,8 @@ ComPort::ComPort() {
         serialService().configureHardware(2, com3Hardware);
         serialService().configureHardware(3, com4Hardware);
     }
-    handle = nullptr;
-    record.resetToDefaults();
+    handle_ = nullptr;
+    record_.resetToDefaults();
 }
 
 ComPort::~ComPort() {
@@ -37,21 +37,21 @@ int16_t ComPort::open(int16_t port, int32_t baud, char parity, int16_t dataBits,
         errorReporter.report("Port Conflict", 0);
         return 0;
     }
-    record.port = port;
-    record.baud = baud;
-    record.parity = parity;
-    record.dataBits = dataBits;
-    record.stopBits = stopBits;
-    handle = nullptr;
+    record_.port = port;
+    record_.baud = baud;
+    record_.parity = parity;
+    record_.dataBits = dataBits;
+    record_.stopBits = stopBits;
+    handle_ = nullptr;
     if (PortTable::holds(port)) {
-        handle = serialService().open(port, baud, parity, dataBits, stopBits);
+        handle_ = serialService().open(port, baud, parity, dataBits, stopBits);
     }
-    if (handle == nullptr || handle->status != serialSuccess) {
+    if (handle_ == nullptr || handle_->status != serialSuccess) {
         errorReporter.report("Cannot Open Port", 0);
         return 0;
     }
-    record.open = 1;
-    portTable[port] = record;
+    record_.open = 1;
+    portTable[port] = record_;
     return 1;
 }
 
@@ -59,10 +59,10 @@ int16_t ComPort::close() {
     if (!isOpen()) {
         return 1;
     }
-    serialService().close(*handle);
-    portTable[record.port].resetToDefaults();
-    record.resetToDefaults();
-    handle = nullptr;
+    serialService().close(*handle_);
+    portTable[record_.port].resetToDefaults();
+    record_.resetToDefaults();
+    handle_ = nullptr;
     return 1;
 }
 
@@ -70,28 +70,29 @@ int16_t ComPort::reconfigure(int32_t baud, char parity, int16_t dataBits, int16_
     if (!isOpen()) {
         return 0;
     }
-    record.baud = baud;
-    record.parity = parity;
-    record.dataBits = dataBits;
-    record.stopBits = stopBits;
-    if (serialService().setLineParameters(*handle, baud, parity, dataBits, stopBits) !=
+    record_.baud = baud;
+    record_.parity = parity;
+    record_.dataBits = dataBits;
+    record_.stopBits = stopBits;
+    if (serialService().setLineParameters(*handle_, baud, parity, dataBits, stopBits) !=
         serialSuccess) {
         return 0;
     }
-    record.open = 1;
-    portTable[record.port] = record;
+    record_.open = 1;
+    portTable[record_.port] = record_;
     return 1;
 }
 
 int16_t ComPort::setBaud(int32_t baud) {
-    return reconfigure(baud, record.parity, record.dataBits, record.stopBits);
+    return reconfigure(baud, record_.parity, record_.dataBits, record_.stopBits);
 }
 
 int16_t ComPort::sendBreak(int32_t milliseconds) {
     if (!isOpen()) {
         return 0;
     }
-    return serialService().sendBreak(*handle, breakDuration(milliseconds)) == serialSuccess ? 1 : 0;
+    int16_t code = serialService().sendBreak(*handle_, breakDuration(milliseconds));
+    return code == serialSuccess ? 1 : 0;
 }
 
 uint16_t ComPort::read(void* buffer, uint16_t count, int32_t timeout) {
@@ -99,25 +100,25 @@ uint16_t ComPort::read(void* buffer, uint16_t count, int32_t timeout) {
         return 0;
     }
     if (timeout == 0) {
-        serialService().readBlock(*handle, buffer, count);
+        serialService().readBlock(*handle_, buffer, count);
     } else {
         timedReadBlock(buffer, count, timeout);
     }
-    return handle->count;
+    return handle_->count;
 }
 
 int16_t ComPort::readChar(int32_t timeout) {
     if (!isOpen()) {
         return serialNotOpen;
     }
-    return timeout == 0 ? serialService().readByte(*handle) : timedReadByte(timeout);
+    return timeout == 0 ? serialService().readByte(*handle_) : timedReadByte(timeout);
 }
 
 uint16_t ComPort::write(const void* buffer, uint16_t count, int32_t timeout) {
     if (!isOpen()) {
         return 0;
     }
-    int16_t code = timeout == 0 ? serialService().writeBlock(*handle, buffer, count)
+    int16_t code = timeout == 0 ? serialService().writeBlock(*handle_, buffer, count)
                                 : timedWriteBlock(buffer, count, timeout);
     return code == serialSuccess ? count : 0;
 }
@@ -127,19 +128,19 @@ int16_t ComPort::writeChar(int16_t character, int32_t timeout) {
         return serialNotOpen;
     }
     auto byte = static_cast<uint8_t>(character & 0xFF);
-    return timeout == 0 ? serialService().writeByte(*handle, byte) : timedWriteByte(byte, timeout);
+    return timeout == 0 ? serialService().writeByte(*handle_, byte) : timedWriteByte(byte, timeout);
 }
 
 int16_t ComPort::clearLineStatus() {
     if (!isOpen()) {
         return 0;
     }
-    return serialService().clearLineStatus(*handle) == serialSuccess ? 1 : 0;
+    return serialService().clearLineStatus(*handle_) == serialSuccess ? 1 : 0;
 }
 
 void ComPort::clearError() {
     if (isOpen()) {
-        serialService().clearError(*handle);
+        serialService().clearError(*handle_);
     }
 }
 
@@ -147,15 +148,15 @@ uint16_t ComPort::lineStatus() {
     if (!isOpen()) {
         return 0;
     }
-    return serialService().lineStatus(*handle) & lineStatusMask;
+    return serialService().lineStatus(*handle_) & lineStatusMask;
 }
 
 int32_t ComPort::txFree() {
-    return isOpen() ? serialService().transmitFree(*handle) : 0;
+    return isOpen() ? serialService().transmitFree(*handle_) : 0;
 }
 
 int32_t ComPort::rxCount() {
-    return isOpen() ? serialService().receiveCount(*handle) : 0;
+    return isOpen() ? serialService().receiveCount(*handle_) : 0;
 }
 
 int16_t ComPort::flushInput() {
@@ -164,11 +165,11 @@ int16_t ComPort::flushInput() {
     }
     uint8_t scratch[64];
     for (;;) {
-        int16_t code = serialService().readBlock(*handle, scratch, sizeof scratch);
+        int16_t code = serialService().readBlock(*handle_, scratch, sizeof scratch);
         if (code < 0 && code != serialNoData) {
             return 0;
         }
-        if (handle->count == 0) {
+        if (handle_->count == 0) {
             return 1;
         }
     }
@@ -178,23 +179,23 @@ int16_t ComPort::flushOutput() {
     if (!isOpen()) {
         return 0;
     }
-    return serialService().discardOutput(*handle) == serialSuccess ? 1 : 0;
+    return serialService().discardOutput(*handle_) == serialSuccess ? 1 : 0;
 }
 
 int ComPort::receiveNotifyDescriptor() const {
-    return isOpen() ? serialService().receiveNotifyDescriptor(*handle) : -1;
+    return isOpen() ? serialService().receiveNotifyDescriptor(*handle_) : -1;
 }
 
 bool ComPort::deviceLost() const {
-    return isOpen() && serialService().deviceLost(*handle);
+    return isOpen() && serialService().deviceLost(*handle_);
 }
 
 void ComPort::releaseLostDevice() {
     if (!isOpen()) {
         return;
     }
-    serialService().close(*handle);
-    portTable[record.port].resetToDefaults();
-    record.open = 0;
-    handle = nullptr;
+    serialService().close(*handle_);
+    portTable[record_.port].resetToDefaults();
+    record_.open = 0;
+    handle_ = nullptr;
 }

@@ -10,20 +10,20 @@ constexpr int32_t unlimitedSlice = 1000;
 class Deadline {
 public:
     Deadline(SerialService& clock, int32_t timeout)
-        : service(clock), unlimited(timeout == -1), end(clock.nowMilliseconds() + timeout) {}
+        : service_(clock), unlimited_(timeout == -1), end_(clock.nowMilliseconds() + timeout) {}
 
-    bool passed() const { return !unlimited && service.nowMilliseconds() >= end; }
+    bool passed() const { return !unlimited_ && service_.nowMilliseconds() >= end_; }
     int32_t remaining() const {
-        if (unlimited) {
+        if (unlimited_) {
             return unlimitedSlice;
         }
-        return static_cast<int32_t>(std::max<int64_t>(end - service.nowMilliseconds(), 0));
+        return static_cast<int32_t>(std::max<int64_t>(end_ - service_.nowMilliseconds(), 0));
     }
 
 private:
-    SerialService& service;
-    bool unlimited;
-    int64_t end;
+    SerialService& service_;
+    bool unlimited_;
+    int64_t end_;
 };
 
 } // namespace
@@ -35,8 +35,8 @@ int16_t ComPort::timedReadBlock(void* buffer, uint16_t count, int32_t timeout) {
     uint16_t total = 0;
     int16_t code = serialSuccess;
     while (total < count) {
-        code = service.readBlock(*handle, bytes + total, static_cast<uint16_t>(count - total));
-        total = static_cast<uint16_t>(total + handle->count);
+        code = service.readBlock(*handle_, bytes + total, static_cast<uint16_t>(count - total));
+        total = static_cast<uint16_t>(total + handle_->count);
         if (code != serialSuccess && code != serialNoData) {
             break;
         }
@@ -45,10 +45,10 @@ int16_t ComPort::timedReadBlock(void* buffer, uint16_t count, int32_t timeout) {
                 code = serialNoData;
                 break;
             }
-            service.idle(*handle, SerialWait::receivedData, deadline.remaining());
+            service.idle(*handle_, SerialWait::receivedData, deadline.remaining());
         }
     }
-    handle->count = total;
+    handle_->count = total;
     return total == count ? serialSuccess : code;
 }
 
@@ -56,14 +56,14 @@ int16_t ComPort::timedReadByte(int32_t timeout) {
     SerialService& service = serialService();
     Deadline deadline(service, timeout);
     for (;;) {
-        int16_t result = service.readByte(*handle);
+        int16_t result = service.readByte(*handle_);
         if (result != serialNoData) {
             return result;
         }
         if (deadline.passed()) {
             return serialNoData;
         }
-        service.idle(*handle, SerialWait::receivedData, deadline.remaining());
+        service.idle(*handle_, SerialWait::receivedData, deadline.remaining());
     }
 }
 
@@ -74,13 +74,13 @@ int16_t ComPort::timedWriteBlock(const void* buffer, uint16_t count, int32_t tim
     uint16_t total = 0;
     for (;;) {
         int16_t code =
-            service.writeBlock(*handle, bytes + total, static_cast<uint16_t>(count - total));
-        total = static_cast<uint16_t>(total + handle->count);
+            service.writeBlock(*handle_, bytes + total, static_cast<uint16_t>(count - total));
+        total = static_cast<uint16_t>(total + handle_->count);
         if (code == serialSuccess || !serialBusy(code) || deadline.passed()) {
-            handle->count = total;
+            handle_->count = total;
             return code;
         }
-        service.idle(*handle, SerialWait::transmitRoom, deadline.remaining());
+        service.idle(*handle_, SerialWait::transmitRoom, deadline.remaining());
     }
 }
 
@@ -88,10 +88,10 @@ int16_t ComPort::timedWriteByte(uint8_t byte, int32_t timeout) {
     SerialService& service = serialService();
     Deadline deadline(service, timeout);
     for (;;) {
-        int16_t code = service.writeByte(*handle, byte);
+        int16_t code = service.writeByte(*handle_, byte);
         if (code == serialSuccess || !serialBusy(code) || deadline.passed()) {
             return code;
         }
-        service.idle(*handle, SerialWait::transmitRoom, deadline.remaining());
+        service.idle(*handle_, SerialWait::transmitRoom, deadline.remaining());
     }
 }

@@ -58,7 +58,7 @@ public:
     // 1 when the port is open with these settings, 0 otherwise (through errorReporter:
     // "Port Conflict" or "Cannot Open Port").
     int16_t open(int16_t port, int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
-    const PortSettings& settings() const { return record; }
+    const PortSettings& settings() const { return record_; }
     // Change the line of an open port in place; 1 on success.
     int16_t reconfigure(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
     int16_t setBaud(int32_t baud);
@@ -99,10 +99,10 @@ private:
     int16_t timedReadByte(int32_t timeout);
     int16_t timedWriteBlock(const void* buffer, uint16_t count, int32_t timeout);
     int16_t timedWriteByte(uint8_t byte, int32_t timeout);
-    bool isOpen() const { return record.open != 0; }
+    bool isOpen() const { return record_.open != 0; }
 
-    std::unique_ptr<SerialHandle> handle;
-    PortSettings record;
+    std::unique_ptr<SerialHandle> handle_;
+    PortSettings record_;
 };
 
 // The application's port: the terminal state holds exactly one.

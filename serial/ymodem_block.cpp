@@ -17,7 +17,7 @@ constexpr int missingByte = -8;
 } // namespace
 
 YmodemEngine::Block YmodemEngine::receiveBlock() {
-    while (consecutiveErrors < maxConsecutiveErrors) {
+    while (consecutiveErrors_ < maxConsecutiveErrors) {
         if (abortRequested()) {
             return Block::aborted;
         }
@@ -38,10 +38,10 @@ YmodemEngine::Block YmodemEngine::receiveBlock() {
 }
 
 YmodemEngine::Attempt YmodemEngine::attemptBlock() {
-    const int slices = blockAwaited <= 1 ? 5 : 10;
+    const int slices = blockAwaited_ <= 1 ? 5 : 10;
     int start = -1;
     for (int slice = 0; slice < slices && start < 0; ++slice) {
-        start = io.line.readByte(byteTimeoutMs);
+        start = io_.line.readByte(byteTimeoutMs);
         if (start < 0 && abortRequested()) {
             return Attempt::aborted;
         }
@@ -49,8 +49,8 @@ YmodemEngine::Attempt YmodemEngine::attemptBlock() {
     if (start < 0) {
         return failedAttempt();
     }
-    const int previousStart = lastStartByte;
-    lastStartByte = start;
+    const int previousStart = lastStartByte_;
+    lastStartByte_ = start;
     if (start == ymodemEot) {
         return Attempt::endOfFile;
     }
@@ -63,7 +63,7 @@ YmodemEngine::Attempt YmodemEngine::attemptBlock() {
         }
         return failedAttempt();
     }
-    blockLength = start == ymodemSoh ? ymodemShortBlock : ymodemLongBlock;
+    blockLength_ = start == ymodemSoh ? ymodemShortBlock : ymodemLongBlock;
 
     const int number = nextByte();
     const int complement = nextByte();
@@ -78,23 +78,23 @@ YmodemEngine::Attempt YmodemEngine::attemptBlock() {
     }
 
     // The header is always asked for with C, so it always carries a CRC.
-    const bool crc = crcMode || blockAwaited == 0;
+    const bool crc = crcMode_ || blockAwaited_ == 0;
     uint8_t check[2];
-    if (!readExactly(buffer.get(), blockLength) || !readExactly(check, crc ? 2 : 1)) {
+    if (!readExactly(buffer_.get(), blockLength_) || !readExactly(check, crc ? 2 : 1)) {
         return badBlock(true);
     }
 
-    const long awaited = static_cast<long>(blockAwaited);
-    if (number == ((blockAwaited - 1) & 0xFF)) {
+    const long awaited = static_cast<long>(blockAwaited_);
+    if (number == ((blockAwaited_ - 1) & 0xFF)) {
         // Our ACK of it was lost: the sender is repeating itself.
         if (Flow flow = sendControl(ymodemAck); flow != Flow::goOn) {
             return flow == Flow::aborted ? Attempt::aborted : Attempt::failed;
         }
-        ++consecutiveErrors;
+        ++consecutiveErrors_;
         show("Duplicate block %ld", awaited);
         return Attempt::retry;
     }
-    if (number != (blockAwaited & 0xFF)) {
+    if (number != (blockAwaited_ & 0xFF)) {
         Attempt attempt = badBlock(false);
         if (attempt == Attempt::retry) {
             show("Bad block number waiting for number %ld", awaited);
@@ -108,23 +108,23 @@ YmodemEngine::Attempt YmodemEngine::attemptBlock() {
         }
         return attempt;
     }
-    show("Read %d byte block %ld", blockLength, awaited);
-    ++blockAwaited;
+    show("Read %d byte block %ld", blockLength_, awaited);
+    ++blockAwaited_;
     return Attempt::data;
 }
 
 bool YmodemEngine::checkMatches(const uint8_t* check) const {
-    const size_t count = static_cast<size_t>(blockLength);
-    if (crcMode || blockAwaited == 0) {
-        return ymodemCrc16(buffer.get(), count) == ((check[0] << 8) | check[1]);
+    const size_t count = static_cast<size_t>(blockLength_);
+    if (crcMode_ || blockAwaited_ == 0) {
+        return ymodemCrc16(buffer_.get(), count) == ((check[0] << 8) | check[1]);
     }
-    return ymodemChecksum(buffer.get(), count) == check[0];
+    return ymodemChecksum(buffer_.get(), count) == check[0];
 }
 
 YmodemEngine::Attempt YmodemEngine::failedAttempt() {
-    ++consecutiveErrors;
-    if (consecutiveErrors > attemptsBeforeChecksum && blockAwaited == 1 && crcMode) {
-        crcMode = false;
+    ++consecutiveErrors_;
+    if (consecutiveErrors_ > attemptsBeforeChecksum && blockAwaited_ == 1 && crcMode_) {
+        crcMode_ = false;
     }
     Flow flow = sendRequest();
     if (flow != Flow::goOn) {
@@ -144,15 +144,15 @@ YmodemEngine::Attempt YmodemEngine::badBlock(bool discard) {
     if (flow != Flow::goOn) {
         return flow == Flow::aborted ? Attempt::aborted : Attempt::failed;
     }
-    ++consecutiveErrors;
+    ++consecutiveErrors_;
     return Attempt::retry;
 }
 
 YmodemEngine::Flow YmodemEngine::discardUntilQuiet() {
     uint8_t scratch[256];
     for (;;) {
-        if (io.line.readWaiting(scratch, sizeof scratch) == 0 &&
-            io.line.readByte(byteTimeoutMs) < 0) {
+        if (io_.line.readWaiting(scratch, sizeof scratch) == 0 &&
+            io_.line.readByte(byteTimeoutMs) < 0) {
             return Flow::goOn;
         }
         if (abortRequested()) {
@@ -163,10 +163,10 @@ YmodemEngine::Flow YmodemEngine::discardUntilQuiet() {
 
 int YmodemEngine::nextByte() {
     uint8_t byte = 0;
-    if (io.line.readWaiting(&byte, 1) == 1) {
+    if (io_.line.readWaiting(&byte, 1) == 1) {
         return byte;
     }
-    int received = io.line.readByte(byteTimeoutMs);
+    int received = io_.line.readByte(byteTimeoutMs);
     return received < 0 ? missingByte : received;
 }
 
@@ -174,11 +174,11 @@ int YmodemEngine::nextByte() {
 bool YmodemEngine::readExactly(uint8_t* destination, int32_t count) {
     int32_t received = 0;
     while (received < count) {
-        received += io.line.readWaiting(destination + received, count - received);
+        received += io_.line.readWaiting(destination + received, count - received);
         if (received == count) {
             break;
         }
-        int byte = io.line.readByte(byteTimeoutMs);
+        int byte = io_.line.readByte(byteTimeoutMs);
         if (byte < 0) {
             return false;
         }

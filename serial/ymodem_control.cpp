@@ -22,11 +22,11 @@ int64_t hundredthsIn(const TimeStamp& length) {
 } // namespace
 
 uint8_t YmodemEngine::requestCharacter() const {
-    if (blockAwaited == 0) {
+    if (blockAwaited_ == 0) {
         return ymodemCrcRequest;
     }
-    if (blockAwaited == 1) {
-        return crcMode ? ymodemCrcRequest : ymodemNak;
+    if (blockAwaited_ == 1) {
+        return crcMode_ ? ymodemCrcRequest : ymodemNak;
     }
     return ymodemNak;
 }
@@ -49,11 +49,11 @@ YmodemEngine::Flow YmodemEngine::sendCancel() {
 // first reach a multiple of five.
 YmodemEngine::Flow YmodemEngine::sendWithDeadline(const uint8_t* data, int16_t count,
                                                   int32_t seconds, const char* secondsLeftFormat) {
-    const TimeStamp deadline = io.clock.now() + TimeStamp(seconds * 100, 0);
+    const TimeStamp deadline = io_.clock.now() + TimeStamp(seconds * 100, 0);
     int32_t lastShown = seconds;
     for (;;) {
         int16_t taken = 0;
-        const int16_t result = io.line.write(data, count, taken);
+        const int16_t result = io_.line.write(data, count, taken);
         if (result == 0) {
             return Flow::goOn;
         }
@@ -67,7 +67,7 @@ YmodemEngine::Flow YmodemEngine::sendWithDeadline(const uint8_t* data, int16_t c
         if (abortRequested()) {
             return Flow::aborted;
         }
-        const int64_t left = hundredthsIn(deadline - io.clock.now());
+        const int64_t left = hundredthsIn(deadline - io_.clock.now());
         if (left <= 0) {
             show("Timeout error sending buffer");
             return Flow::failed;
@@ -82,22 +82,22 @@ YmodemEngine::Flow YmodemEngine::sendWithDeadline(const uint8_t* data, int16_t c
 
 bool YmodemEngine::abortRequested() {
     TransferProgress progress;
-    progress.fileName = inDataPhase ? fileName.c_str() : nullptr;
-    progress.blockNumber = static_cast<int32_t>(std::min<int64_t>(blockAwaited, INT32_MAX));
-    progress.bytesReceived = static_cast<int32_t>(std::min<int64_t>(bytesReceived, INT32_MAX));
-    progress.fileLength = announcedLength;
-    if (io.progress) {
-        io.progress(progress);
+    progress.fileName = inDataPhase_ ? fileName_.c_str() : nullptr;
+    progress.blockNumber = static_cast<int32_t>(std::min<int64_t>(blockAwaited_, INT32_MAX));
+    progress.bytesReceived = static_cast<int32_t>(std::min<int64_t>(bytesReceived_, INT32_MAX));
+    progress.fileLength = announcedLength_;
+    if (io_.progress) {
+        io_.progress(progress);
     }
-    while (io.keyboard.keyWaiting()) {
-        const int key = io.keyboard.readKey();
+    while (io_.keyboard.keyWaiting()) {
+        const int key = io_.keyboard.readKey();
         if (key == key_codes::escape) {
             show("Transfer aborted...");
             return true;
         }
         // An extended key's scan code is no key of its own: it is thrown away with it.
-        if (key == key_codes::extended && io.keyboard.keyWaiting()) {
-            io.keyboard.readKey();
+        if (key == key_codes::extended && io_.keyboard.keyWaiting()) {
+            io_.keyboard.readKey();
         }
     }
     return false;
@@ -109,7 +109,7 @@ void YmodemEngine::show(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    if (io.status) {
-        io.status(text);
+    if (io_.status) {
+        io_.status(text);
     }
 }

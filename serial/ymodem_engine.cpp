@@ -20,19 +20,19 @@ YmodemResult YmodemEngine::receiveBatch() {
             endWithCancel();
             return flow == Flow::aborted ? ymodemAborted : ymodemFailed;
         }
-        io.pause(1000);
+        io_.pause(1000);
     }
 }
 
 YmodemEngine::Flow YmodemEngine::headerPhase(bool& batchDone) {
-    inDataPhase = false;
-    buffer.reset(new (std::nothrow) uint8_t[ymodemLongBlock]);
-    if (!buffer) {
+    inDataPhase_ = false;
+    buffer_.reset(new (std::nothrow) uint8_t[ymodemLongBlock]);
+    if (!buffer_) {
         show("Failed to allocate XFER buffer(s)");
         return Flow::failed;
     }
-    blockAwaited = 0;
-    consecutiveErrors = 0;
+    blockAwaited_ = 0;
+    consecutiveErrors_ = 0;
     if (Flow flow = sendRequest(); flow != Flow::goOn) {
         return flow;
     }
@@ -48,36 +48,36 @@ YmodemEngine::Flow YmodemEngine::headerPhase(bool& batchDone) {
         return Flow::goOn;
     }
 
-    YmodemHeader header = parseYmodemHeader(buffer.get(), static_cast<size_t>(blockLength));
+    YmodemHeader header = parseYmodemHeader(buffer_.get(), static_cast<size_t>(blockLength_));
     if (header.name.empty()) {
         batchDone = true;
         return Flow::goOn;
     }
-    fileName = strippedFileName(header.name);
-    show("Stripped name: %s", fileName.c_str());
+    fileName_ = strippedFileName(header.name);
+    show("Stripped name: %s", fileName_.c_str());
     // A header without a length announces nothing: the previous file's length must not cut
     // this one.
-    announcedLength = header.length;
-    modificationTime = header.modificationTime;
+    announcedLength_ = header.length;
+    modificationTime_ = header.modificationTime;
     return Flow::goOn;
 }
 
 YmodemEngine::Flow YmodemEngine::dataPhase() {
-    buffer.reset(new (std::nothrow) uint8_t[ymodemLongBlock]);
-    if (!buffer) {
+    buffer_.reset(new (std::nothrow) uint8_t[ymodemLongBlock]);
+    if (!buffer_) {
         show("Failed to allocate XFER buffer(s)");
         return Flow::failed;
     }
-    consecutiveErrors = 0;
-    blockAwaited = 1;
-    show("Opening file %s", fileName.c_str());
-    if (!io.files.create(fileName)) {
+    consecutiveErrors_ = 0;
+    blockAwaited_ = 1;
+    show("Opening file %s", fileName_.c_str());
+    if (!io_.files.create(fileName_)) {
         show("Failed to open file");
         return Flow::failed;
     }
-    fileOpen = true;
-    inDataPhase = true;
-    bytesReceived = 0;
+    fileOpen_ = true;
+    inDataPhase_ = true;
+    bytesReceived_ = 0;
     if (Flow flow = sendRequest(); flow != Flow::goOn) {
         return flow;
     }
@@ -97,35 +97,35 @@ YmodemEngine::Flow YmodemEngine::dataPhase() {
             return flow;
         }
     }
-    fileOpen = false;
-    return io.files.close(modificationTime) ? Flow::goOn : Flow::failed;
+    fileOpen_ = false;
+    return io_.files.close(modificationTime_) ? Flow::goOn : Flow::failed;
 }
 
 YmodemEngine::Flow YmodemEngine::writeBlockData() {
     // With a known length the file gets exactly that many bytes: the padding of the last block,
     // and any block after the file is complete, write nothing.
-    int64_t count = blockLength;
-    if (announcedLength > 0) {
-        count = std::clamp<int64_t>(announcedLength - bytesReceived, 0, blockLength);
+    int64_t count = blockLength_;
+    if (announcedLength_ > 0) {
+        count = std::clamp<int64_t>(announcedLength_ - bytesReceived_, 0, blockLength_);
     }
-    if (count > 0 && !io.files.write(buffer.get(), static_cast<size_t>(count))) {
+    if (count > 0 && !io_.files.write(buffer_.get(), static_cast<size_t>(count))) {
         return Flow::failed;
     }
-    bytesReceived += count;
+    bytesReceived_ += count;
     if (Flow flow = sendControl(ymodemAck); flow != Flow::goOn) {
         return flow;
     }
-    consecutiveErrors = 0;
+    consecutiveErrors_ = 0;
     return Flow::goOn;
 }
 
 void YmodemEngine::endWithCancel() {
-    if (fileOpen) {
-        fileOpen = false;
-        io.files.close(modificationTime);
+    if (fileOpen_) {
+        fileOpen_ = false;
+        io_.files.close(modificationTime_);
     }
     sendCancel();
-    io.pause(1000);
-    io.line.discardInput();
-    buffer.reset();
+    io_.pause(1000);
+    io_.line.discardInput();
+    buffer_.reset();
 }

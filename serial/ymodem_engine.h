@@ -37,7 +37,7 @@ struct YmodemConnections {
 // first data block) the 8-bit checksum, for good.
 class YmodemEngine {
 public:
-    explicit YmodemEngine(YmodemConnections connections) : io(std::move(connections)) {}
+    explicit YmodemEngine(YmodemConnections connections) : io_(std::move(connections)) {}
 
     YmodemResult receiveBatch();
 
@@ -72,18 +72,18 @@ private:
     bool abortRequested();
     void show(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    YmodemConnections io;
-    std::unique_ptr<uint8_t[]> buffer;
-    int16_t blockLength = 0;
-    int64_t blockAwaited = 0;
-    int64_t bytesReceived = 0;
-    int32_t announcedLength = 0;
-    std::optional<uint32_t> modificationTime;
-    bool crcMode = true;
-    int consecutiveErrors = 0;
-    int lastStartByte = -1;
+    YmodemConnections io_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    int16_t blockLength_ = 0;
+    int64_t blockAwaited_ = 0;
+    int64_t bytesReceived_ = 0;
+    int32_t announcedLength_ = 0;
+    std::optional<uint32_t> modificationTime_;
+    bool crcMode_ = true;
+    int consecutiveErrors_ = 0;
+    int lastStartByte_ = -1;
     // The name the file is created under (directory part removed).
-    std::string fileName;
-    bool inDataPhase = false;
-    bool fileOpen = false;
+    std::string fileName_;
+    bool inDataPhase_ = false;
+    bool fileOpen_ = false;
 };

@@ -9,7 +9,7 @@ namespace {
 // overflow of a C conversion: a value that does not fit is reported as too large.
 class FieldReader {
 public:
-    FieldReader(const uint8_t* begin, const uint8_t* limit) : position(begin), end(limit) {}
+    FieldReader(const uint8_t* begin, const uint8_t* limit) : position_(begin), end_(limit) {}
 
     struct Number {
         bool negative = false;
@@ -18,25 +18,25 @@ public:
     };
 
     std::optional<Number> read(unsigned radix) {
-        while (position < end && isSpace(*position)) {
-            ++position;
+        while (position_ < end_ && isSpace(*position_)) {
+            ++position_;
         }
         Number number;
-        if (position < end && (*position == '+' || *position == '-')) {
-            number.negative = *position == '-';
-            ++position;
+        if (position_ < end_ && (*position_ == '+' || *position_ == '-')) {
+            number.negative = *position_ == '-';
+            ++position_;
         }
-        const uint8_t* digitsStart = position;
-        while (position < end && *position >= '0' && *position < '0' + radix) {
-            unsigned digit = *position - '0';
+        const uint8_t* digitsStart = position_;
+        while (position_ < end_ && *position_ >= '0' && *position_ < '0' + radix) {
+            unsigned digit = *position_ - '0';
             if (number.value > (maxValue - digit) / radix) {
                 number.tooLarge = true;
             } else {
                 number.value = number.value * radix + digit;
             }
-            ++position;
+            ++position_;
         }
-        if (position == digitsStart) {
+        if (position_ == digitsStart) {
             return std::nullopt;
         }
         return number;
@@ -47,8 +47,8 @@ private:
 
     static bool isSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-    const uint8_t* position;
-    const uint8_t* end;
+    const uint8_t* position_;
+    const uint8_t* end_;
 };
 
 } // namespace

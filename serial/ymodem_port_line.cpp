@@ -14,26 +14,26 @@ constexpr int32_t quietMs = 20;
 } // namespace
 
 int YmodemPortLine::readByte(int32_t timeoutMs) {
-    if (!quiet || timeoutMs <= quietMs) {
-        return port.readChar(timeoutMs);
+    if (!quiet_ || timeoutMs <= quietMs) {
+        return port_.readChar(timeoutMs);
     }
-    const int byte = port.readChar(quietMs);
+    const int byte = port_.readChar(quietMs);
     if (byte != serialNoData) {
         return byte;
     }
-    quiet();
-    return port.readChar(timeoutMs - quietMs);
+    quiet_();
+    return port_.readChar(timeoutMs - quietMs);
 }
 
 int32_t YmodemPortLine::readWaiting(uint8_t* buffer, int32_t count) {
-    return port.read(buffer, static_cast<uint16_t>(std::clamp<int32_t>(count, 0, UINT16_MAX)), 0);
+    return port_.read(buffer, static_cast<uint16_t>(std::clamp<int32_t>(count, 0, UINT16_MAX)), 0);
 }
 
 // Byte by byte, so that the service's own code comes back and the bytes taken are known: the
 // engine writes single control bytes and one 20-byte cancel sequence.
 int16_t YmodemPortLine::write(const uint8_t* data, int16_t count, int16_t& taken) {
     for (taken = 0; taken < count; ++taken) {
-        int16_t result = port.writeChar(data[taken], writeTryMs);
+        int16_t result = port_.writeChar(data[taken], writeTryMs);
         if (result != serialSuccess) {
             return serialBusy(result) ? busy : result;
         }

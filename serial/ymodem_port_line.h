@@ -10,14 +10,14 @@
 class YmodemPortLine : public YmodemLine {
 public:
     explicit YmodemPortLine(ComPort& serialPort, std::function<void()> whenQuiet = {})
-        : port(serialPort), quiet(std::move(whenQuiet)) {}
+        : port_(serialPort), quiet_(std::move(whenQuiet)) {}
 
     int readByte(int32_t timeoutMs) override;
     int32_t readWaiting(uint8_t* buffer, int32_t count) override;
     int16_t write(const uint8_t* data, int16_t count, int16_t& taken) override;
-    void discardInput() override { port.flushInput(); }
+    void discardInput() override { port_.flushInput(); }
 
 private:
-    ComPort& port;
-    std::function<void()> quiet;
+    ComPort& port_;
+    std::function<void()> quiet_;
 };

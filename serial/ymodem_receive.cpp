@@ -15,17 +15,17 @@ namespace {
 
 class DiskFiles : public YmodemFileSink {
 public:
-    bool create(const std::string& name) override { return file.create(name); }
-    bool write(const uint8_t* data, size_t count) override { return file.write(data, count); }
+    bool create(const std::string& name) override { return file_.create(name); }
+    bool write(const uint8_t* data, size_t count) override { return file_.write(data, count); }
     bool close(std::optional<uint32_t> modificationTime) override {
         if (modificationTime) {
-            file.setModificationTime(*modificationTime);
+            file_.setModificationTime(*modificationTime);
         }
-        return file.close();
+        return file_.close();
     }
 
 private:
-    ReceivedFile file;
+    ReceivedFile file_;
 };
 
 } // namespace

@@ -31,11 +31,11 @@ void putFieldChar(char c) {
 class FieldEditor {
 public:
     FieldEditor(LineBuffer& buffer, const PopupWindow& window)
-        : text(buffer), width(static_cast<int16_t>(
-                            std::clamp(window.right - window.left - 3, 0, lineBufferSize - 1))) {
-        text[lineBufferSize - 1] = '\0';
-        text[width] = '\0';
-        length = static_cast<int16_t>(std::strlen(text));
+        : text_(buffer), width_(static_cast<int16_t>(
+                             std::clamp(window.right - window.left - 3, 0, lineBufferSize - 1))) {
+        text_[lineBufferSize - 1] = '\0';
+        text_[width_] = '\0';
+        length_ = static_cast<int16_t>(std::strlen(text_));
     }
 
     // Paints the whole field with the text and puts the cursor after it.
@@ -44,31 +44,31 @@ public:
         console().textBackground(colourScheme.fieldBack);
         console().textColor(colourScheme.fieldText);
         writeFrom(0);
-        for (int16_t i = length; i < width; ++i) {
+        for (int16_t i = length_; i < width_; ++i) {
             console().putChar(' ');
         }
-        position = length;
-        moveTo(position);
+        position_ = length_;
+        moveTo(position_);
     }
 
     // Replaces the text by an entry of the ring, cut to the field.
     void load(const String& entry) {
-        const int16_t count = std::min(entry.length(), width);
-        std::memcpy(text, entry.text(), static_cast<size_t>(count));
-        text[count] = '\0';
-        length = count;
+        const int16_t count = std::min(entry.length(), width_);
+        std::memcpy(text_, entry.text(), static_cast<size_t>(count));
+        text_[count] = '\0';
+        length_ = count;
         paint();
     }
 
     void clear() {
-        text[0] = '\0';
-        length = 0;
+        text_[0] = '\0';
+        length_ = 0;
     }
 
-    bool empty() const { return length == 0; }
+    bool empty() const { return length_ == 0; }
 
     void setInsertMode(bool insert) {
-        insertMode = insert;
+        insertMode_ = insert;
         setCursorShape(insert ? startCursorShape : cursor_shapes::block);
     }
 
@@ -76,35 +76,35 @@ public:
     bool handleExtended(int scanCode) {
         switch (scanCode) {
         case key_codes::home:
-            position = 0;
-            moveTo(position);
+            position_ = 0;
+            moveTo(position_);
             return true;
         case key_codes::end:
-            position = length;
-            moveTo(position);
+            position_ = length_;
+            moveTo(position_);
             return true;
         case key_codes::left:
-            if (position > 0) {
-                --position;
-                moveTo(position);
+            if (position_ > 0) {
+                --position_;
+                moveTo(position_);
             }
             return true;
         case key_codes::right:
-            if (position < length) {
-                putFieldChar(text[position]);
-                ++position;
+            if (position_ < length_) {
+                putFieldChar(text_[position_]);
+                ++position_;
             }
             return true;
         case key_codes::insert:
-            setInsertMode(!insertMode);
+            setInsertMode(!insertMode_);
             return true;
         case key_codes::del:
-            if (position < length) {
-                removeAt(position);
-                moveTo(position);
-                writeFrom(position);
+            if (position_ < length_) {
+                removeAt(position_);
+                moveTo(position_);
+                writeFrom(position_);
                 console().putChar(' ');
-                moveTo(position);
+                moveTo(position_);
             }
             return true;
         default:
@@ -113,51 +113,51 @@ public:
     }
 
     void backspace() {
-        if (position == 0) {
+        if (position_ == 0) {
             return;
         }
-        --position;
-        removeAt(position);
-        moveTo(position);
-        writeFrom(position);
+        --position_;
+        removeAt(position_);
+        moveTo(position_);
+        writeFrom(position_);
         console().putChar(' ');
-        moveTo(position);
+        moveTo(position_);
     }
 
     void type(char c) {
-        if (length >= width) {
+        if (length_ >= width_) {
             return;
         }
-        if (insertMode || position == length) {
-            std::memmove(text + position + 1, text + position,
-                         static_cast<size_t>(length - position + 1));
-            ++length;
+        if (insertMode_ || position_ == length_) {
+            std::memmove(text_ + position_ + 1, text_ + position_,
+                         static_cast<size_t>(length_ - position_ + 1));
+            ++length_;
         }
-        text[position] = c;
-        writeFrom(position);
-        ++position;
-        moveTo(position);
+        text_[position_] = c;
+        writeFrom(position_);
+        ++position_;
+        moveTo(position_);
     }
 
 private:
     void moveTo(int16_t index) { console().gotoXY(fieldColumn + index, fieldRow); }
 
     void writeFrom(int16_t index) {
-        for (int16_t i = index; i < length; ++i) {
-            putFieldChar(text[i]);
+        for (int16_t i = index; i < length_; ++i) {
+            putFieldChar(text_[i]);
         }
     }
 
     void removeAt(int16_t index) {
-        std::memmove(text + index, text + index + 1, static_cast<size_t>(length - index));
-        --length;
+        std::memmove(text_ + index, text_ + index + 1, static_cast<size_t>(length_ - index));
+        --length_;
     }
 
-    char* text;
-    int16_t width;
-    int16_t length = 0;
-    int16_t position = 0;
-    bool insertMode = true;
+    char* text_;
+    int16_t width_;
+    int16_t length_ = 0;
+    int16_t position_ = 0;
+    bool insertMode_ = true;
 };
 
 int16_t previousSlot(int16_t slot) {

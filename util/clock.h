@@ -31,5 +31,5 @@ public:
     void set(const TimeStamp& moment) override;
 
 private:
-    SystemTimeService& system;
+    SystemTimeService& system_;
 };

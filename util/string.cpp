@@ -45,7 +45,7 @@ String::String(const char* text) : String() {
     if (text != nullptr && text[0] != '\0') {
         char* buffer = duplicate(text, boundedLength(text));
         if (buffer != nullptr) {
-            chars = buffer;
+            chars_ = buffer;
         }
     }
 }
@@ -54,9 +54,9 @@ String::String(const String& other) : String() {
     if (other.onEmptyText()) {
         return;
     }
-    char* buffer = duplicate(other.chars, other.length());
+    char* buffer = duplicate(other.chars_, other.length());
     if (buffer != nullptr) {
-        chars = buffer;
+        chars_ = buffer;
     }
 }
 
@@ -65,7 +65,7 @@ String::String(char c) : String() {
     if (buffer != nullptr) {
         buffer[0] = c;
         buffer[1] = '\0';
-        chars = buffer;
+        chars_ = buffer;
     }
 }
 
@@ -100,7 +100,7 @@ String::String(int32_t value, int16_t width, int16_t radix, char fill) : String(
         buffer[fillCount + i] = digits[count - 1 - i];
     }
     buffer[total] = '\0';
-    chars = buffer;
+    chars_ = buffer;
 }
 
 String::~String() {
@@ -109,13 +109,13 @@ String::~String() {
 
 void String::release() {
     if (!onEmptyText()) {
-        delete[] chars;
+        delete[] chars_;
     }
-    chars = const_cast<char*>(emptyText);
+    chars_ = const_cast<char*>(emptyText);
 }
 
 String& String::operator=(const String& other) {
-    if (chars == other.chars) {
+    if (chars_ == other.chars_) {
         return *this;
     }
     const int16_t n = other.length();
@@ -123,15 +123,15 @@ String& String::operator=(const String& other) {
         // Equal lengths: the existing buffer holds the copy. With both empty nothing is
         // written, so emptyText stays untouched.
         if (n != 0) {
-            memcpy(chars, other.chars, static_cast<size_t>(n) + 1);
+            memcpy(chars_, other.chars_, static_cast<size_t>(n) + 1);
         }
         return *this;
     }
     release();
     if (n != 0) {
-        char* buffer = duplicate(other.chars, n);
+        char* buffer = duplicate(other.chars_, n);
         if (buffer != nullptr) {
-            chars = buffer;
+            chars_ = buffer;
         }
     }
     return *this;
@@ -142,34 +142,34 @@ String& String::operator=(const char* text) {
 }
 
 int16_t String::length() const {
-    return boundedLength(chars);
+    return boundedLength(chars_);
 }
 
 char String::charAt(int16_t index) const {
     if (index < 0 || index >= length()) {
         return '\0';
     }
-    return chars[index];
+    return chars_[index];
 }
 
 const char* String::find(char c) const {
-    return strchr(chars, c);
+    return strchr(chars_, c);
 }
 
 int16_t String::indexOf(const char* s) const {
     if (s == nullptr || s[0] == '\0') {
         return 0;
     }
-    const char* found = strstr(chars, s);
-    return found == nullptr ? static_cast<int16_t>(-1) : static_cast<int16_t>(found - chars);
+    const char* found = strstr(chars_, s);
+    return found == nullptr ? static_cast<int16_t>(-1) : static_cast<int16_t>(found - chars_);
 }
 
 bool String::operator==(const String& other) const {
-    return strcmp(chars, other.chars) == 0;
+    return strcmp(chars_, other.chars_) == 0;
 }
 
 bool String::operator==(const char* text) const {
-    return strcmp(chars, text == nullptr ? emptyText : text) == 0;
+    return strcmp(chars_, text == nullptr ? emptyText : text) == 0;
 }
 
 String String::mid(int16_t start, int16_t count) const {
@@ -178,7 +178,7 @@ String String::mid(int16_t start, int16_t count) const {
         return String();
     }
     const int16_t available = static_cast<int16_t>(n - start);
-    return copyOf(chars + start, count < available ? count : available);
+    return copyOf(chars_ + start, count < available ? count : available);
 }
 
 String String::left(int16_t n) const {
@@ -198,7 +198,7 @@ String String::before(char c) const {
     if (found == nullptr) {
         return String();
     }
-    return left(static_cast<int16_t>(found - chars));
+    return left(static_cast<int16_t>(found - chars_));
 }
 
 String String::after(char c) const {
@@ -210,7 +210,7 @@ String String::after(char c) const {
 }
 
 String& String::trimLeft() {
-    const char* start = chars;
+    const char* start = chars_;
     while (isWhiteSpace(*start)) {
         ++start;
     }
@@ -218,10 +218,10 @@ String& String::trimLeft() {
 }
 
 String& String::trimRight() {
-    for (int16_t i = static_cast<int16_t>(length() - 1); i >= 0 && isWhiteSpace(chars[i]); --i) {
-        chars[i] = '\0';
+    for (int16_t i = static_cast<int16_t>(length() - 1); i >= 0 && isWhiteSpace(chars_[i]); --i) {
+        chars_[i] = '\0';
     }
-    return *this = String(chars);
+    return *this = String(chars_);
 }
 
 String operator+(const String& left, const String& right) {
@@ -237,8 +237,8 @@ String operator+(const String& left, const String& right) {
     if (buffer == nullptr) {
         return String();
     }
-    memcpy(buffer, left.chars, static_cast<size_t>(leftLength));
-    memcpy(buffer + leftLength, right.chars, static_cast<size_t>(total - leftLength));
+    memcpy(buffer, left.chars_, static_cast<size_t>(leftLength));
+    memcpy(buffer + leftLength, right.chars_, static_cast<size_t>(total - leftLength));
     buffer[total] = '\0';
     return String(String::Adopt{}, buffer);
 }

@@ -19,7 +19,7 @@ public:
     // The one shared empty text (a single NUL), recognised by its address; never freed or written.
     static const char emptyText[1];
 
-    String() : chars(const_cast<char*>(emptyText)) {}
+    String() : chars_(const_cast<char*>(emptyText)) {}
     // Null or "" gives emptyText; anything else a heap copy.
     String(const char* text);
     // On emptyText when the source is; otherwise a heap copy (also of an empty owned buffer).
@@ -35,7 +35,7 @@ public:
     String& operator=(const String& other);
     String& operator=(const char* text);
 
-    const char* text() const { return chars; }
+    const char* text() const { return chars_; }
     // Counted on every call.
     int16_t length() const;
     // NUL for an index outside 0 .. length - 1.
@@ -72,15 +72,15 @@ public:
 private:
     // Adopts a buffer of at least length + 1 bytes already holding NUL-terminated text.
     struct Adopt {};
-    String(Adopt, char* buffer) : chars(buffer) {}
+    String(Adopt, char* buffer) : chars_(buffer) {}
     // A copy of the first n characters of text (n >= 0); emptyText when n is 0.
     static String copyOf(const char* text, int16_t n);
-    bool onEmptyText() const { return chars == emptyText; }
+    bool onEmptyText() const { return chars_ == emptyText; }
     void release();
 
     friend String operator+(const String& left, const String& right);
 
-    char* chars;
+    char* chars_;
 };
 
 // emptyText when both are empty; a String whose work buffer cannot be had is empty.

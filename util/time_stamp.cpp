@@ -70,19 +70,19 @@ TimeStamp TimeStamp::normalised(int64_t timeOfDay, int64_t day) {
     day += floorDiv(timeOfDay, hundredthsPerDay);
     timeOfDay = floorMod(timeOfDay, hundredthsPerDay);
     TimeStamp stamp{Raw{}};
-    stamp.dayNumber = saturated(day);
-    stamp.hundredthsOfDay = static_cast<int32_t>(timeOfDay);
+    stamp.dayNumber_ = saturated(day);
+    stamp.hundredthsOfDay_ = static_cast<int32_t>(timeOfDay);
     stamp.computeBreakdown();
     return stamp;
 }
 
 void TimeStamp::computeBreakdown() {
-    const int64_t shiftedDay = dayNumber >= 0 ? int64_t{dayNumber} : dayNumber + negativeShift;
+    const int64_t shiftedDay = dayNumber_ >= 0 ? int64_t{dayNumber_} : dayNumber_ + negativeShift;
     const int64_t block = floorDiv(shiftedDay + blockOffset, daysPerBlock);
-    blockCount = static_cast<int32_t>(block);
+    blockCount_ = static_cast<int32_t>(block);
     int64_t dayInBlock = shiftedDay + blockOffset - daysPerBlock * block; // 0 .. 1460
 
-    breakdown.weekday = static_cast<int16_t>((dayInBlock + 4) % 7); // 1 January 1970: Thursday
+    breakdown_.weekday = static_cast<int16_t>((dayInBlock + 4) % 7); // 1 January 1970: Thursday
     int16_t yearOfBlock = 0;
     while (true) {
         const int64_t yearLength = yearOfBlock == 2 ? 366 : 365; // 1972 is the leap year
@@ -92,55 +92,55 @@ void TimeStamp::computeBreakdown() {
         dayInBlock -= yearLength;
         ++yearOfBlock;
     }
-    breakdown.yearsSince1900 = static_cast<int16_t>(70 + yearOfBlock);
-    breakdown.dayOfYear = static_cast<int16_t>(dayInBlock);
+    breakdown_.yearsSince1900 = static_cast<int16_t>(70 + yearOfBlock);
+    breakdown_.dayOfYear = static_cast<int16_t>(dayInBlock);
     const int16_t(&monthStarts)[12] = daysBeforeMonth[yearOfBlock == 2 ? 1 : 0];
     int16_t month = 11;
     while (monthStarts[month] > dayInBlock) {
         --month;
     }
-    breakdown.month = month;
-    breakdown.dayOfMonth = static_cast<int16_t>(dayInBlock - monthStarts[month] + 1);
+    breakdown_.month = month;
+    breakdown_.dayOfMonth = static_cast<int16_t>(dayInBlock - monthStarts[month] + 1);
 
-    const int32_t seconds = hundredthsOfDay / 100;
-    breakdown.hour = static_cast<int16_t>(seconds / 3600);
-    breakdown.minute = static_cast<int16_t>(seconds / 60 % 60);
-    breakdown.second = static_cast<int16_t>(seconds % 60);
-    breakdown.daylightSaving = 0;
+    const int32_t seconds = hundredthsOfDay_ / 100;
+    breakdown_.hour = static_cast<int16_t>(seconds / 3600);
+    breakdown_.minute = static_cast<int16_t>(seconds / 60 % 60);
+    breakdown_.second = static_cast<int16_t>(seconds % 60);
+    breakdown_.daylightSaving = 0;
 }
 
 int32_t TimeStamp::year() const {
-    const int64_t shift = dayNumber >= 0 ? 72 : 10072;
-    return saturated(breakdown.yearsSince1900 + 4 * int64_t{blockCount} - shift);
+    const int64_t shift = dayNumber_ >= 0 ? 72 : 10072;
+    return saturated(breakdown_.yearsSince1900 + 4 * int64_t{blockCount_} - shift);
 }
 
 const char* TimeStamp::timeText() const {
-    putTwoDigits(text, hour());
-    text[2] = ':';
-    putTwoDigits(text + 3, minute());
-    text[5] = ':';
-    putTwoDigits(text + 6, second());
-    text[8] = '.';
-    putTwoDigits(text + 9, hundredths());
-    text[11] = '\0';
-    return text;
+    putTwoDigits(text_, hour());
+    text_[2] = ':';
+    putTwoDigits(text_ + 3, minute());
+    text_[5] = ':';
+    putTwoDigits(text_ + 6, second());
+    text_[8] = '.';
+    putTwoDigits(text_ + 9, hundredths());
+    text_[11] = '\0';
+    return text_;
 }
 
 TimeStamp operator+(const TimeStamp& a, const TimeStamp& b) {
-    return TimeStamp::normalised(int64_t{a.hundredthsOfDay} + b.hundredthsOfDay,
-                                 int64_t{a.dayNumber} + b.dayNumber);
+    return TimeStamp::normalised(int64_t{a.hundredthsOfDay_} + b.hundredthsOfDay_,
+                                 int64_t{a.dayNumber_} + b.dayNumber_);
 }
 
 TimeStamp operator-(const TimeStamp& a, const TimeStamp& b) {
-    return TimeStamp::normalised(int64_t{a.hundredthsOfDay} - b.hundredthsOfDay,
-                                 int64_t{a.dayNumber} - b.dayNumber);
+    return TimeStamp::normalised(int64_t{a.hundredthsOfDay_} - b.hundredthsOfDay_,
+                                 int64_t{a.dayNumber_} - b.dayNumber_);
 }
 
 bool operator<(const TimeStamp& a, const TimeStamp& b) {
-    return a.dayNumber < b.dayNumber ||
-           (a.dayNumber == b.dayNumber && a.hundredthsOfDay < b.hundredthsOfDay);
+    return a.dayNumber_ < b.dayNumber_ ||
+           (a.dayNumber_ == b.dayNumber_ && a.hundredthsOfDay_ < b.hundredthsOfDay_);
 }
 
 bool operator==(const TimeStamp& a, const TimeStamp& b) {
-    return a.dayNumber == b.dayNumber && a.hundredthsOfDay == b.hundredthsOfDay;
+    return a.dayNumber_ == b.dayNumber_ && a.hundredthsOfDay_ == b.hundredthsOfDay_;
 }

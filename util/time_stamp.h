@@ -39,19 +39,19 @@ public:
     TimeStamp(int16_t year, int16_t month, int16_t dayOfMonth, int16_t hour, int16_t minute,
               int16_t second, int16_t hundredths);
 
-    int32_t day() const { return dayNumber; }
-    int32_t timeOfDay() const { return hundredthsOfDay; }
-    int32_t blocks() const { return blockCount; }
-    const Calendar& calendar() const { return breakdown; }
+    int32_t day() const { return dayNumber_; }
+    int32_t timeOfDay() const { return hundredthsOfDay_; }
+    int32_t blocks() const { return blockCount_; }
+    const Calendar& calendar() const { return breakdown_; }
 
     // The calendar year (negative before year 0).
     int32_t year() const;
-    int16_t month() const { return static_cast<int16_t>(breakdown.month + 1); }
-    int16_t dayOfMonth() const { return breakdown.dayOfMonth; }
-    int16_t hour() const { return breakdown.hour; }
-    int16_t minute() const { return breakdown.minute; }
-    int16_t second() const { return breakdown.second; }
-    int16_t hundredths() const { return static_cast<int16_t>(hundredthsOfDay % 100); }
+    int16_t month() const { return static_cast<int16_t>(breakdown_.month + 1); }
+    int16_t dayOfMonth() const { return breakdown_.dayOfMonth; }
+    int16_t hour() const { return breakdown_.hour; }
+    int16_t minute() const { return breakdown_.minute; }
+    int16_t second() const { return breakdown_.second; }
+    int16_t hundredths() const { return static_cast<int16_t>(hundredthsOfDay_ % 100); }
 
     // "HH:MM:SS.hh" (11 characters), built in this stamp's own buffer: valid until the next
     // timeText on the same stamp or the stamp's end.
@@ -65,14 +65,14 @@ public:
 
 private:
     struct Raw {};
-    explicit TimeStamp(Raw) : dayNumber(0), hundredthsOfDay(0), blockCount(0), text() {}
+    explicit TimeStamp(Raw) : dayNumber_(0), hundredthsOfDay_(0), blockCount_(0), text_() {}
     // Days and hundredths beyond the 32-bit ranges saturate instead of overflowing.
     static TimeStamp normalised(int64_t timeOfDay, int64_t day);
     void computeBreakdown();
 
-    int32_t dayNumber;
-    int32_t hundredthsOfDay;
-    int32_t blockCount;
-    Calendar breakdown;
-    mutable char text[40];
+    int32_t dayNumber_;
+    int32_t hundredthsOfDay_;
+    int32_t blockCount_;
+    Calendar breakdown_;
+    mutable char text_[40];
 };
