@@ -36,60 +36,60 @@ std::string trimmed(const std::string& text) {
 
 } // namespace
 
-FloodSource::FloodSource(uint32_t seed) : state(seed == 0 ? 1 : seed) {}
+FloodSource::FloodSource(uint32_t seed) : state_(seed == 0 ? 1 : seed) {}
 
-FloodSource::FloodSource(std::string bytes) : pattern(std::move(bytes)) {}
+FloodSource::FloodSource(std::string bytes) : pattern_(std::move(bytes)) {}
 
 char FloodSource::next() {
-    if (!pattern.empty()) {
-        char byte = pattern[position];
-        position = (position + 1) % pattern.size();
+    if (!pattern_.empty()) {
+        char byte = pattern_[position_];
+        position_ = (position_ + 1) % pattern_.size();
         return byte;
     }
-    return static_cast<char>(xorshift(state) >> 24);
+    return static_cast<char>(xorshift(state_) >> 24);
 }
 
-SimInstrument::SimInstrument(uint32_t seed) : readingState(seed == 0 ? 1 : seed) {}
+SimInstrument::SimInstrument(uint32_t seed) : readingState_(seed == 0 ? 1 : seed) {}
 
 void SimInstrument::receive(std::string_view bytes) {
     for (char byte : bytes) {
         switch (byte) {
         case '\r':
-            pending += "\r\n";
-            execute(trimmed(line));
-            line.clear();
+            pending_ += "\r\n";
+            execute(trimmed(line_));
+            line_.clear();
             break;
         case '\n': // the LF of a CR LF line end
             break;
         case '\b':
         case '\x7F':
-            pending += byte;
-            if (!line.empty()) {
-                line.pop_back();
+            pending_ += byte;
+            if (!line_.empty()) {
+                line_.pop_back();
             }
             break;
         default:
-            pending += byte;
-            if (line.size() < maxLine) {
-                line += byte;
+            pending_ += byte;
+            if (line_.size() < maxLine) {
+                line_ += byte;
             }
         }
     }
 }
 
 void SimInstrument::startFlood(FloodSource source, int64_t count) {
-    flood = std::move(source);
-    floodLeft = std::max<int64_t>(count, 0);
+    flood_ = std::move(source);
+    floodLeft_ = std::max<int64_t>(count, 0);
 }
 
 void SimInstrument::reset() {
-    line.clear();
-    pending.clear();
-    floodLeft = 0;
-    logLinesLeft = 0;
-    dumpBytesLeft = 0;
-    afterLongAnswer.clear();
-    sendRequested = false;
+    line_.clear();
+    pending_.clear();
+    floodLeft_ = 0;
+    logLinesLeft_ = 0;
+    dumpBytesLeft_ = 0;
+    afterLongAnswer_.clear();
+    sendRequested_ = false;
 }
 
 int64_t SimInstrument::countArgument(const std::string& text) {
@@ -105,7 +105,7 @@ int64_t SimInstrument::countArgument(const std::string& text) {
 
 std::string SimInstrument::reading() {
     // Around 1.2345 V, a little different each time.
-    double volts = 1.2345 + (static_cast<int>(xorshift(readingState) % 2001) - 1000) * 1e-5;
+    double volts = 1.2345 + (static_cast<int>(xorshift(readingState_) % 2001) - 1000) * 1e-5;
     char text[32];
     std::snprintf(text, sizeof text, "%+.4E V\r\n", volts);
     return text;
@@ -118,73 +118,73 @@ void SimInstrument::execute(const std::string& commandLine) {
     if (word.empty()) {
         // Only the prompt.
     } else if (word == "ID" && argument.empty()) {
-        pending += std::string(identity) + "\r\n";
+        pending_ += std::string(identity) + "\r\n";
     } else if (word == "READ" && argument.empty()) {
-        pending += reading();
+        pending_ += reading();
     } else if (word == "HELP" && argument.empty()) {
         for (const char* help : helpLines) {
-            pending += std::string(help) + "\r\n";
+            pending_ += std::string(help) + "\r\n";
         }
     } else if (word == "SEND" && argument.empty()) {
-        if (!sendAvailable) {
-            pending += "ERROR: no files to send (start quirno-sim with --ymodem FILE)\r\n";
+        if (!sendAvailable_) {
+            pending_ += "ERROR: no files to send (start quirno-sim with --ymodem FILE)\r\n";
         } else {
-            pending += "Sending by YMODEM: start the receive now (Ctrl-PgDn)\r\n";
-            sendRequested = true;
+            pending_ += "Sending by YMODEM: start the receive now (Ctrl-PgDn)\r\n";
+            sendRequested_ = true;
             return; // the prompt follows the transfer
         }
     } else if (word == "LOG" || word == "DUMP") {
         int64_t count = countArgument(argument);
         if (count < 0) {
-            pending += "ERROR: " + word + " needs a count from 0 to 1000000000\r\n";
+            pending_ += "ERROR: " + word + " needs a count from 0 to 1000000000\r\n";
         } else {
-            (word == "LOG" ? logLinesLeft : dumpBytesLeft) = count;
-            dumpNext = 0;
+            (word == "LOG" ? logLinesLeft_ : dumpBytesLeft_) = count;
+            dumpNext_ = 0;
             // Reading lines end in CR LF already; a dump does not.
-            afterLongAnswer = word == "LOG" ? "> " : "\r\n> ";
+            afterLongAnswer_ = word == "LOG" ? "> " : "\r\n> ";
             return;
         }
     } else {
-        pending += "ERROR: unknown command, HELP lists the commands\r\n";
+        pending_ += "ERROR: unknown command, HELP lists the commands\r\n";
     }
-    pending += "> ";
+    pending_ += "> ";
 }
 
 bool SimInstrument::takeSendRequest() {
-    bool requested = sendRequested && pending.empty();
+    bool requested = sendRequested_ && pending_.empty();
     if (requested) {
-        sendRequested = false;
+        sendRequested_ = false;
     }
     return requested;
 }
 
 void SimInstrument::sendFinished() {
-    pending += "\r\n> ";
+    pending_ += "\r\n> ";
 }
 
 bool SimInstrument::hasOutput() const {
-    return floodLeft > 0 || !pending.empty() || logLinesLeft > 0 || dumpBytesLeft > 0 ||
-           !afterLongAnswer.empty();
+    return floodLeft_ > 0 || !pending_.empty() || logLinesLeft_ > 0 || dumpBytesLeft_ > 0 ||
+           !afterLongAnswer_.empty();
 }
 
 std::string SimInstrument::takeOutput(std::size_t maxBytes) {
     std::string out;
     while (out.size() < maxBytes) {
-        if (floodLeft > 0) {
-            out += flood.next();
-            --floodLeft;
-        } else if (!pending.empty()) {
-            std::size_t piece = std::min(maxBytes - out.size(), pending.size());
-            out.append(pending, 0, piece);
-            pending.erase(0, piece);
-        } else if (logLinesLeft > 0) {
-            pending = reading();
-            --logLinesLeft;
-        } else if (dumpBytesLeft > 0) {
-            out += static_cast<char>(dumpNext++);
-            --dumpBytesLeft;
-        } else if (!afterLongAnswer.empty()) {
-            pending.swap(afterLongAnswer);
+        if (floodLeft_ > 0) {
+            out += flood_.next();
+            --floodLeft_;
+        } else if (!pending_.empty()) {
+            std::size_t piece = std::min(maxBytes - out.size(), pending_.size());
+            out.append(pending_, 0, piece);
+            pending_.erase(0, piece);
+        } else if (logLinesLeft_ > 0) {
+            pending_ = reading();
+            --logLinesLeft_;
+        } else if (dumpBytesLeft_ > 0) {
+            out += static_cast<char>(dumpNext_++);
+            --dumpBytesLeft_;
+        } else if (!afterLongAnswer_.empty()) {
+            pending_.swap(afterLongAnswer_);
         } else {
             break;
         }

@@ -15,9 +15,9 @@ public:
     char next();
 
 private:
-    uint32_t state = 1;
-    std::string pattern;
-    std::size_t position = 0;
+    uint32_t state_ = 1;
+    std::string pattern_;
+    std::size_t position_ = 0;
 };
 
 // The simulated measuring instrument: echoes what it receives, and answers each command line
@@ -38,7 +38,7 @@ public:
 
     // SEND asks for the YMODEM batch given with --ymodem; the link runs the sender once the
     // answer has gone out, then calls sendFinished for the prompt.
-    void setSendAvailable(bool available) { sendAvailable = available; }
+    void setSendAvailable(bool available) { sendAvailable_ = available; }
     bool takeSendRequest();
     void sendFinished();
 
@@ -52,15 +52,15 @@ private:
     static int64_t countArgument(const std::string& text);
     std::string reading();
 
-    std::string line;
-    std::string pending; // ready to send, after the flood and before the long answers
-    int64_t floodLeft = 0;
-    FloodSource flood{1};
-    int64_t logLinesLeft = 0;
-    int64_t dumpBytesLeft = 0;
-    uint8_t dumpNext = 0;
-    std::string afterLongAnswer; // sent once a LOG or DUMP is through
-    uint32_t readingState;
-    bool sendAvailable = false;
-    bool sendRequested = false;
+    std::string line_;
+    std::string pending_; // ready to send, after the flood and before the long answers
+    int64_t floodLeft_ = 0;
+    FloodSource flood_{1};
+    int64_t logLinesLeft_ = 0;
+    int64_t dumpBytesLeft_ = 0;
+    uint8_t dumpNext_ = 0;
+    std::string afterLongAnswer_; // sent once a LOG or DUMP is through
+    uint32_t readingState_;
+    bool sendAvailable_ = false;
+    bool sendRequested_ = false;
 };

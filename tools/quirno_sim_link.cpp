@@ -23,30 +23,30 @@ constexpr int peerCheckMilliseconds = 50;
 
 SimLink::~SimLink() {
     removeLink();
-    if (master >= 0) {
-        ::close(master);
+    if (master_ >= 0) {
+        ::close(master_);
     }
 }
 
 void SimLink::removeLink() {
-    if (!linkPath.empty()) {
+    if (!linkPath_.empty()) {
         char target[4096];
-        ssize_t length = readlink(linkPath.c_str(), target, sizeof target - 1);
-        if (length >= 0 && std::string(target, static_cast<std::size_t>(length)) == slave) {
-            unlink(linkPath.c_str());
+        ssize_t length = readlink(linkPath_.c_str(), target, sizeof target - 1);
+        if (length >= 0 && std::string(target, static_cast<std::size_t>(length)) == slave_) {
+            unlink(linkPath_.c_str());
         }
     }
 }
 
 bool SimLink::open(std::string& error) {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const char* name = nullptr;
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
-        (name = ptsname(master)) == nullptr) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        (name = ptsname(master_)) == nullptr) {
         error = std::string("cannot make a pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
-    slave = name;
+    slave_ = name;
     // Raw from the start, so a peer that never sets the line up does not echo the instrument's
     // output back into it. Opening and closing the slave once also puts the master in the
     // hung-up state that tells "no peer" until one opens it.
@@ -72,16 +72,16 @@ bool SimLink::makeLink(const std::string& path, std::string& error) {
         }
         unlink(path.c_str());
     }
-    if (symlink(slave.c_str(), path.c_str()) != 0) {
+    if (symlink(slave_.c_str(), path.c_str()) != 0) {
         error = "cannot link " + path + ": " + std::strerror(errno);
         return false;
     }
-    linkPath = path;
+    linkPath_ = path;
     return true;
 }
 
 bool SimLink::peerAbsent() {
-    pollfd state{master, 0, 0};
+    pollfd state{master_, 0, 0};
     return poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0;
 }
 
@@ -99,16 +99,16 @@ bool SimLink::obey(int controlFd, SimInstrument& instrument) {
     if (::read(controlFd, &command, 1) != 1) {
         return false;
     }
-    if (command == unplugCommand && master >= 0) {
+    if (command == unplugCommand && master_ >= 0) {
         removeLink();
-        ::close(master);
-        master = -1;
+        ::close(master_);
+        master_ = -1;
         instrument.reset();
-    } else if (command == plugInCommand && master < 0) {
+    } else if (command == plugInCommand && master_ < 0) {
         // A pseudo-terminal that cannot be made leaves the line unplugged.
         std::string error;
-        if (open(error) && !linkPath.empty()) {
-            makeLink(linkPath, error);
+        if (open(error) && !linkPath_.empty()) {
+            makeLink(linkPath_, error);
         }
     } else if (command != unplugCommand && command != plugInCommand) {
         return false;
@@ -120,7 +120,7 @@ void SimLink::run(SimInstrument& instrument, int controlFd, std::optional<SimFlo
     char buffer[4096];
     std::string unsent;
     for (;;) {
-        if (master < 0) {
+        if (master_ < 0) {
             unsent.clear();
             pollfd control{controlFd, POLLIN, 0};
             if (poll(&control, 1, -1) < 0 && errno == EINTR) {
@@ -142,14 +142,14 @@ void SimLink::run(SimInstrument& instrument, int controlFd, std::optional<SimFlo
         }
         if (unsent.empty() && instrument.takeSendRequest()) {
             // The answer to SEND is out; the line is the sender's until it ends.
-            sendByYmodem(master, sendFiles);
+            sendByYmodem(master_, sendFiles_);
             instrument.sendFinished();
         }
         if (unsent.empty() && instrument.hasOutput()) {
             unsent = instrument.takeOutput(writeChunk);
         }
         pollfd watched[2] = {
-            {master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
+            {master_, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
             {controlFd, POLLIN, 0}};
         if (poll(watched, 2, -1) < 0 && errno != EINTR) {
             return;
@@ -164,13 +164,13 @@ void SimLink::run(SimInstrument& instrument, int controlFd, std::optional<SimFlo
             continue;
         }
         if ((watched[0].revents & POLLIN) != 0) {
-            ssize_t got = ::read(master, buffer, sizeof buffer);
+            ssize_t got = ::read(master_, buffer, sizeof buffer);
             if (got > 0) {
                 instrument.receive(std::string_view(buffer, static_cast<std::size_t>(got)));
             }
         }
         if ((watched[0].revents & POLLOUT) != 0 && !unsent.empty()) {
-            ssize_t done = ::write(master, unsent.data(), unsent.size());
+            ssize_t done = ::write(master_, unsent.data(), unsent.size());
             if (done > 0) {
                 unsent.erase(0, static_cast<std::size_t>(done));
             }

@@ -23,7 +23,7 @@ public:
     SimLink& operator=(const SimLink&) = delete;
 
     bool open(std::string& error);
-    const std::string& slaveName() const { return slave; }
+    const std::string& slaveName() const { return slave_; }
     // PATH becomes a symbolic link to the slave; a stale link there is replaced, anything else
     // is left alone and refused.
     bool makeLink(const std::string& path, std::string& error);
@@ -36,7 +36,7 @@ public:
     static constexpr char plugInCommand = 'p';
 
     // The files that SEND gives to the YMODEM sender.
-    void setSendFiles(std::vector<std::string> files) { sendFiles = std::move(files); }
+    void setSendFiles(std::vector<std::string> files) { sendFiles_ = std::move(files); }
 
     // Serves the instrument until the control descriptor says stop.
     void run(SimInstrument& instrument, int controlFd, std::optional<SimFlood> flood);
@@ -49,8 +49,8 @@ private:
     bool peerAbsent();
     void waitForPeer(int controlFd);
 
-    int master = -1;
-    std::string slave;
-    std::string linkPath;
-    std::vector<std::string> sendFiles;
+    int master_ = -1;
+    std::string slave_;
+    std::string linkPath_;
+    std::vector<std::string> sendFiles_;
 };
