@@ -27,36 +27,36 @@ constexpr std::size_t bytesPerIteration = 16 << 20;
 class Flood {
 public:
     Flood() {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        grantpt(master);
-        unlockpt(master);
-        slave = ptsname(master);
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        grantpt(master_);
+        unlockpt(master_);
+        slave = ptsname(master_);
         // Every value but FF, which the port's error marking would double on the way.
         std::vector<char> chunk(64 * 1024);
         for (std::size_t i = 0; i < chunk.size(); ++i) {
             chunk[i] = static_cast<char>(i % 255);
         }
-        writer = std::thread([this, chunk] {
-            while (!stopping) {
-                pollfd room{master, POLLOUT, 0};
-                if (poll(&room, 1, 100) == 1 && ::write(master, chunk.data(), chunk.size()) < 0) {
+        writer_ = std::thread([this, chunk] {
+            while (!stopping_) {
+                pollfd room{master_, POLLOUT, 0};
+                if (poll(&room, 1, 100) == 1 && ::write(master_, chunk.data(), chunk.size()) < 0) {
                     return;
                 }
             }
         });
     }
     ~Flood() {
-        stopping = true;
-        writer.join();
-        ::close(master);
+        stopping_ = true;
+        writer_.join();
+        ::close(master_);
     }
 
     std::string slave;
 
 private:
-    int master = -1;
-    std::atomic<bool> stopping{false};
-    std::thread writer;
+    int master_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread writer_;
 };
 
 void plainRead(benchmark::State& state) {
@@ -125,21 +125,21 @@ public:
         for (const Run& run : runs) {
             auto rate = run.counters.find("bytes_per_second");
             if (run.aggregate_name == "median" && rate != run.counters.end()) {
-                rates[run.run_name.function_name] = rate->second.value;
+                rates_[run.run_name.function_name] = rate->second.value;
             }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        if (rates.count("plainRead") != 0 && rates.count("comPortRead") != 0) {
+        if (rates_.count("plainRead") != 0 && rates_.count("comPortRead") != 0) {
             std::printf("comPortRead / plainRead: %.2f (%.0f / %.0f MB/s)\n",
-                        rates["comPortRead"] / rates["plainRead"], rates["comPortRead"] / 1e6,
-                        rates["plainRead"] / 1e6);
+                        rates_["comPortRead"] / rates_["plainRead"], rates_["comPortRead"] / 1e6,
+                        rates_["plainRead"] / 1e6);
         }
     }
 
 private:
-    std::map<std::string, double> rates;
+    std::map<std::string, double> rates_;
 };
 
 } // namespace

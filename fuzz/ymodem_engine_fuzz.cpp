@@ -20,16 +20,16 @@ namespace {
 
 class JumpingClock : public TimeSource {
 public:
-    TimeStamp now() override { return current; }
-    void advance(int32_t milliseconds) { current = current + TimeStamp(milliseconds / 10, 0); }
+    TimeStamp now() override { return current_; }
+    void advance(int32_t milliseconds) { current_ = current_ + TimeStamp(milliseconds / 10, 0); }
 
 private:
-    TimeStamp current{0, 740000};
+    TimeStamp current_{0, 740000};
 };
 
 class FuzzLine : public YmodemLine {
 public:
-    FuzzLine(JumpingClock& clock, const uint8_t* data, size_t size) : clock(clock) {
+    FuzzLine(JumpingClock& clock, const uint8_t* data, size_t size) : clock_(clock) {
         std::vector<uint8_t> chunk;
         for (size_t i = 0; i < size;) {
             const size_t piece = data[i];
@@ -37,66 +37,66 @@ public:
             chunk.insert(chunk.end(), data + i + 1, data + i + 1 + length);
             i += 1 + length;
             if (piece < 255 || i >= size) {
-                chunks.push_back(std::move(chunk));
+                chunks_.push_back(std::move(chunk));
                 chunk.clear();
             }
         }
     }
 
     int readByte(int32_t timeoutMs) override {
-        if (waiting.empty()) {
-            clock.advance(timeoutMs);
+        if (waiting_.empty()) {
+            clock_.advance(timeoutMs);
             return -1;
         }
-        uint8_t byte = waiting.front();
-        waiting.pop_front();
+        uint8_t byte = waiting_.front();
+        waiting_.pop_front();
         return byte;
     }
     int32_t readWaiting(uint8_t* buffer, int32_t count) override {
         int32_t taken = 0;
-        for (; taken < count && !waiting.empty(); ++taken) {
-            buffer[taken] = waiting.front();
-            waiting.pop_front();
+        for (; taken < count && !waiting_.empty(); ++taken) {
+            buffer[taken] = waiting_.front();
+            waiting_.pop_front();
         }
         return taken;
     }
     int16_t write(const uint8_t*, int16_t count, int16_t& taken) override {
         taken = count;
-        if (!chunks.empty()) {
-            waiting.insert(waiting.end(), chunks.front().begin(), chunks.front().end());
-            chunks.pop_front();
+        if (!chunks_.empty()) {
+            waiting_.insert(waiting_.end(), chunks_.front().begin(), chunks_.front().end());
+            chunks_.pop_front();
         }
         return 0;
     }
-    void discardInput() override { waiting.clear(); }
+    void discardInput() override { waiting_.clear(); }
 
 private:
-    JumpingClock& clock;
-    std::deque<std::vector<uint8_t>> chunks;
-    std::deque<uint8_t> waiting;
+    JumpingClock& clock_;
+    std::deque<std::vector<uint8_t>> chunks_;
+    std::deque<uint8_t> waiting_;
 };
 
 // Keeps only a little of each file: what matters is that every write stays inside its data.
 class MemoryFiles : public YmodemFileSink {
 public:
     bool create(const std::string& name) override {
-        open = true;
+        open_ = true;
         return !name.empty() && name[0] != '!';
     }
     bool write(const uint8_t* data, size_t count) override {
-        checksum += count > 0 ? data[0] + data[count - 1] : 0;
-        written += count;
-        return open;
+        checksum_ += count > 0 ? data[0] + data[count - 1] : 0;
+        written_ += count;
+        return open_;
     }
     bool close(std::optional<uint32_t>) override {
-        open = false;
-        return written % 7 != 3;
+        open_ = false;
+        return written_ % 7 != 3;
     }
 
 private:
-    bool open = false;
-    size_t written = 0;
-    unsigned checksum = 0;
+    bool open_ = false;
+    size_t written_ = 0;
+    unsigned checksum_ = 0;
 };
 
 } // namespace

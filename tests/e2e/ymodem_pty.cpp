@@ -80,22 +80,22 @@ int waitForExit(pid_t child, int seconds) {
 }
 
 Relay::Relay(int senderMaster, int receiverMaster)
-    : sender(senderMaster), receiver(receiverMaster) {
-    fcntl(sender, F_SETFL, O_NONBLOCK);
-    fcntl(receiver, F_SETFL, O_NONBLOCK);
-    toReceiver = std::thread([this] { copy(sender, receiver, true); });
-    toSender = std::thread([this] { copy(receiver, sender, false); });
+    : sender_(senderMaster), receiver_(receiverMaster) {
+    fcntl(sender_, F_SETFL, O_NONBLOCK);
+    fcntl(receiver_, F_SETFL, O_NONBLOCK);
+    toReceiver_ = std::thread([this] { copy(sender_, receiver_, true); });
+    toSender_ = std::thread([this] { copy(receiver_, sender_, false); });
 }
 
 Relay::~Relay() {
-    stopping = true;
-    toReceiver.join();
-    toSender.join();
+    stopping_ = true;
+    toReceiver_.join();
+    toSender_.join();
 }
 
 void Relay::copy(int from, int to, bool fromSender) {
     std::vector<char> buffer(65536);
-    while (!stopping) {
+    while (!stopping_) {
         pollfd ready{from, POLLIN, 0};
         if (poll(&ready, 1, 50) <= 0) {
             continue;
@@ -108,7 +108,7 @@ void Relay::copy(int from, int to, bool fromSender) {
             break;
         }
         // A side that stopped reading must not hold the relay up once it is told to stop.
-        for (ssize_t done = 0; done < count && !stopping;) {
+        for (ssize_t done = 0; done < count && !stopping_;) {
             ssize_t written = write(to, buffer.data() + done, static_cast<size_t>(count - done));
             if (written < 0 && errno == EAGAIN) {
                 pollfd room{to, POLLOUT, 0};
@@ -119,10 +119,10 @@ void Relay::copy(int from, int to, bool fromSender) {
             done += written > 0 ? written : 0;
         }
     }
-    if (fromSender && !stopping) {
+    if (fromSender && !stopping_) {
         // The number stays valid for the other thread; the master behind it is closed.
         int nothing = open("/dev/null", O_RDWR);
-        dup2(nothing, receiver);
+        dup2(nothing, receiver_);
         close(nothing);
     }
 }

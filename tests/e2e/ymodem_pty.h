@@ -39,9 +39,9 @@ public:
 private:
     void copy(int from, int to, bool fromSender);
 
-    int sender;
-    int receiver;
-    std::atomic<bool> stopping{false};
-    std::thread toReceiver;
-    std::thread toSender;
+    int sender_;
+    int receiver_;
+    std::atomic<bool> stopping_{false};
+    std::thread toReceiver_;
+    std::thread toSender_;
 };

@@ -11,7 +11,7 @@
 // what has arrived is read in one go into a buffer of its own.
 class DescriptorLine : public YmodemLine {
 public:
-    explicit DescriptorLine(int descriptor) : fd(descriptor), buffer(65536) {}
+    explicit DescriptorLine(int descriptor) : fd_(descriptor), buffer_(65536) {}
 
     int readByte(int32_t timeoutMs) override;
     int32_t readWaiting(uint8_t* destination, int32_t count) override;
@@ -22,10 +22,10 @@ private:
     // Reads what the descriptor has within the time-out into the empty buffer.
     bool fill(int timeoutMs);
 
-    int fd;
-    std::vector<uint8_t> buffer;
-    size_t start = 0;
-    size_t end = 0;
+    int fd_;
+    std::vector<uint8_t> buffer_;
+    size_t start_ = 0;
+    size_t end_ = 0;
 };
 
 // Makes the receive fall back to checksum blocks against a sender that would answer C at once:
@@ -33,18 +33,20 @@ private:
 // that follow each of them end at once, as the silence they would meet is certain.
 class ChecksumForcingLine : public YmodemLine {
 public:
-    explicit ChecksumForcingLine(YmodemLine& line) : inner(line) {}
+    explicit ChecksumForcingLine(YmodemLine& line) : inner_(line) {}
 
-    int readByte(int32_t timeoutMs) override { return swallowing ? -1 : inner.readByte(timeoutMs); }
+    int readByte(int32_t timeoutMs) override {
+        return swallowing_ ? -1 : inner_.readByte(timeoutMs);
+    }
     int32_t readWaiting(uint8_t* destination, int32_t count) override {
-        return swallowing ? 0 : inner.readWaiting(destination, count);
+        return swallowing_ ? 0 : inner_.readWaiting(destination, count);
     }
     int16_t write(const uint8_t* data, int16_t count, int16_t& taken) override;
-    void discardInput() override { inner.discardInput(); }
+    void discardInput() override { inner_.discardInput(); }
 
 private:
-    YmodemLine& inner;
-    bool headerAcknowledged = false;
-    bool swallowing = false;
-    int toSwallow = 3;
+    YmodemLine& inner_;
+    bool headerAcknowledged_ = false;
+    bool swallowing_ = false;
+    int toSwallow_ = 3;
 };

@@ -46,7 +46,7 @@ protected:
 
     void press(const std::vector<int>& codes) {
         for (int code : codes) {
-            keys.push(code);
+            keys_.push(code);
         }
     }
 };
@@ -85,12 +85,12 @@ TEST_F(CommandBufferTest, PickedLineIsSentAgainAndBecomesNewest) {
         ASSERT_EQ(terminal.port.open(0, 9600, 'N', 8, 1), 1);
         typeLines(c.typed);
         press(c.keys);
-        const std::string sentBefore = serial.written(0);
+        const std::string sentBefore = serial_.written(0);
         const std::vector<Cell> before = cells();
 
         commandBuffer();
-        EXPECT_EQ(keys.queued(), 0u);
-        EXPECT_EQ(serial.written(0).substr(sentBefore.size()), c.sent);
+        EXPECT_EQ(keys_.queued(), 0u);
+        EXPECT_EQ(serial_.written(0).substr(sentBefore.size()), c.sent);
         EXPECT_EQ(entries(), c.expected);
         EXPECT_EQ(terminal.typedLine.length(), 0);
         EXPECT_TRUE(differences(before, cells()).empty());
@@ -103,23 +103,23 @@ TEST_F(CommandBufferTest, WhatWasTypedBeforeUpIsDroppedOnlyWhenALineIsSent) {
     for (char key : std::string("PART")) {
         noteTypedKey(static_cast<uint8_t>(key));
     }
-    keys.push(27);
+    keys_.push(27);
     commandBuffer();
     EXPECT_EQ(std::string(terminal.typedLine.text()), "PART");
 
-    keys.push('\r');
+    keys_.push('\r');
     commandBuffer();
-    EXPECT_EQ(serial.written(0), "RUN\r");
+    EXPECT_EQ(serial_.written(0), "RUN\r");
     EXPECT_EQ(terminal.typedLine.length(), 0);
     EXPECT_EQ(entries(), (Lines{"RUN"}));
 }
 
 TEST_F(CommandBufferTest, WindowShowsTitleFooterAndNewestLine) {
     typeLines({"OLDER", "NEWEST"});
-    keys.push(27);
+    keys_.push(27);
     commandBuffer();
-    ASSERT_EQ(keys.screens.size(), 1u);
-    const std::vector<Cell>& shown = keys.screens[0];
+    ASSERT_EQ(keys_.screens.size(), 1u);
+    const std::vector<Cell>& shown = keys_.screens[0];
     const int top = screenRows / 2 - 3;
     EXPECT_EQ(textIn(shown, 15, top, 51), "\xc9" + std::string(16, '\xcd') + " Command Buffer " +
                                               std::string(17, '\xcd') + "\xbb");

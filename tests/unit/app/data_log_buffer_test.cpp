@@ -58,10 +58,10 @@ TEST_F(DataLogBufferTest, WrittenBySizeWhileDataFlowsAndWhenTheLineGoesQuiet) {
             SCOPED_TRACE("step " + std::to_string(i));
             const Step& step = c.steps[i];
             if (step.kind == Step::batch) {
-                time.advance(1);
+                time_.advance(1);
                 receive(std::string(static_cast<size_t>(step.count), 'b'));
             } else {
-                time.advance(step.count);
+                time_.advance(step.count);
                 logIdleFlush();
             }
             EXPECT_EQ(contents("log.bin").size(), step.inFile);
@@ -87,14 +87,14 @@ TEST_F(DataLogBufferTest, TimeUntilTheIdleFlush) {
     EXPECT_EQ(msUntilLogFlush(), -1) << "nothing buffered";
     receive("x");
     EXPECT_EQ(msUntilLogFlush(), 20);
-    time.advance(1);
+    time_.advance(1);
     EXPECT_EQ(msUntilLogFlush(), 10);
-    time.advance(1);
+    time_.advance(1);
     EXPECT_EQ(msUntilLogFlush(), 0);
     logIdleFlush();
     EXPECT_EQ(msUntilLogFlush(), -1);
     receive("y");
-    time.advance(-100);
+    time_.advance(-100);
     EXPECT_EQ(msUntilLogFlush(), 0) << "the clock went back";
 }
 
@@ -103,7 +103,7 @@ TEST_F(DataLogBufferTest, AnnotationGoesToTheFileAheadOfBufferedBytes) {
     receive("before ");
     writeAnnotationToLog("{ Start}\r\n", 10);
     receive("after");
-    time.advance(2);
+    time_.advance(2);
     logIdleFlush();
     writeAnnotationToLog("{12:00:00.05}\r\n", 15);
     EXPECT_EQ(contents("log.bin"), "{ Start}\r\nbefore after{12:00:00.05}\r\n");
@@ -119,7 +119,7 @@ TEST_F(DataLogBufferTest, EveryByteValueReachesTheFileUnchangedAlsoWhenAppending
     openLog("log.bin", LogMode::append);
     receive(all);
     receive(std::string(lineEnds.data(), 14));
-    time.advance(2);
+    time_.advance(2);
     logIdleFlush();
     EXPECT_EQ(contents("log.bin"), "old\n" + all + std::string(lineEnds.data(), 14));
 }

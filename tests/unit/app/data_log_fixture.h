@@ -22,20 +22,20 @@ protected:
         namespace fs = std::filesystem;
         std::string pattern = (fs::temp_directory_path() / "quirno-data-log-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        previousDirectory = fs::current_path();
-        fs::current_path(directory);
-        time.current = TimeStamp(2024, 5, 6, 12, 0, 0, 0);
-        terminal.clock = &time;
+        directory_ = pattern;
+        previousDirectory_ = fs::current_path();
+        fs::current_path(directory_);
+        time_.current = TimeStamp(2024, 5, 6, 12, 0, 0, 0);
+        terminal.clock = &time_;
         terminal.lastReceiveTime = terminal.now();
         tones().tones.clear();
-        doubles.install(tones());
+        doubles_.install(tones());
         drawLogFieldAsAtStart();
     }
     void TearDown() override {
         closeLogAtExit();
-        std::filesystem::current_path(previousDirectory);
-        std::filesystem::remove_all(directory);
+        std::filesystem::current_path(previousDirectory_);
+        std::filesystem::remove_all(directory_);
         UiScreenTest::TearDown();
     }
 
@@ -73,7 +73,7 @@ protected:
     // The status bar's log field as drawn.
     std::string logField() const { return textAt(20, screenRows, 3); }
 
-    FakeTimeSource time;
-    std::filesystem::path directory;
-    std::filesystem::path previousDirectory;
+    FakeTimeSource time_;
+    std::filesystem::path directory_;
+    std::filesystem::path previousDirectory_;
 };

@@ -95,18 +95,19 @@ TEST_F(DataLogPromptTest, AnswersToTheNamePrompt) {
         put("old.log", "old");
         std::filesystem::remove("new.log");
         drawLogFieldAsAtStart();
-        keys.screens.clear();
+        keys_.screens.clear();
         tones().tones.clear();
         for (int key : c.keys) {
-            keys.push(key);
+            keys_.push(key);
         }
         const std::vector<Cell> before = cells();
 
         toggleLog();
-        EXPECT_EQ(keys.queued(), 0u);
-        EXPECT_EQ(keys.emptyReads, 0);
+        EXPECT_EQ(keys_.queued(), 0u);
+        EXPECT_EQ(keys_.emptyReads, 0);
         if (!c.message.empty()) {
-            EXPECT_TRUE(showed(keys.screens.back(), c.message)) << messageRow(keys.screens.back());
+            EXPECT_TRUE(showed(keys_.screens.back(), c.message))
+                << messageRow(keys_.screens.back());
         }
         EXPECT_EQ(terminal.loggingActive, c.logging ? 1 : 0);
         EXPECT_EQ(logField(), c.logging ? "LOG" : "Log");
@@ -119,7 +120,7 @@ TEST_F(DataLogPromptTest, AnswersToTheNamePrompt) {
         terminal.logFile.write("new", 3);
         closeLogAtExit();
         EXPECT_EQ(contents(c.file), c.expected);
-        keys.emptyReads = 0;
+        keys_.emptyReads = 0;
     }
 }
 
@@ -143,18 +144,18 @@ TEST_F(DataLogPromptTest, NamesThatCannotBeOpenedShowTheErrorAndLeaveLoggingOff)
             std::filesystem::create_directory(defaultLogName);
         }
         drawLogFieldAsAtStart();
-        keys.screens.clear();
+        keys_.screens.clear();
         tones().tones.clear();
-        keys.pushText(c.typed.c_str());
-        keys.push('\r');
-        keys.pushExtended(key_codes::f1); // the key that closes the message
+        keys_.pushText(c.typed.c_str());
+        keys_.push('\r');
+        keys_.pushExtended(key_codes::f1); // the key that closes the message
 
         toggleLog();
-        EXPECT_EQ(keys.queued(), 0u);
-        ASSERT_FALSE(keys.screens.empty());
-        const std::string row = messageRow(keys.screens[keys.screens.size() - 2]);
+        EXPECT_EQ(keys_.queued(), 0u);
+        ASSERT_FALSE(keys_.screens.empty());
+        const std::string row = messageRow(keys_.screens[keys_.screens.size() - 2]);
         EXPECT_NE(row.find(c.message), std::string::npos) << row;
-        EXPECT_NE(textIn(keys.screens[keys.screens.size() - 2], 1, screenRows / 2 + 1, 80)
+        EXPECT_NE(textIn(keys_.screens[keys_.screens.size() - 2], 1, screenRows / 2 + 1, 80)
                       .find(" Press a key to continue "),
                   std::string::npos);
         EXPECT_EQ(terminal.loggingActive, 0);
@@ -172,7 +173,7 @@ TEST_F(DataLogPromptTest, F3WhileLoggingStopsWithoutAsking) {
     tones().tones.clear();
 
     toggleLog();
-    EXPECT_TRUE(keys.screens.empty()) << "no key was read";
+    EXPECT_TRUE(keys_.screens.empty()) << "no key was read";
     EXPECT_EQ(terminal.loggingActive, 0);
     EXPECT_FALSE(terminal.logFile.isOpen());
     EXPECT_EQ(terminal.logFill, 0);
@@ -203,7 +204,7 @@ TEST_F(DataLogPromptTest, ScriptOpensNeverAsk) {
         }
         tones().tones.clear();
         openLog("s.log", c.mode);
-        EXPECT_TRUE(keys.screens.empty());
+        EXPECT_TRUE(keys_.screens.empty());
         EXPECT_EQ(terminal.loggingActive, 1);
         EXPECT_EQ(logField(), "LOG");
         EXPECT_EQ(tones().tones, Tones{startTone});
@@ -226,10 +227,10 @@ TEST_F(DataLogPromptTest, ScriptOpenClosesTheRunningLogFirst) {
     terminal.logFile.write("2", 1);
 
     std::filesystem::create_directory("folder");
-    keys.push('x');
+    keys_.push('x');
     openLog("folder", LogMode::append);
-    EXPECT_EQ(keys.queued(), 0u);
-    EXPECT_TRUE(showed(keys.screens.back(), " ERROR:  Unable to open file folder "));
+    EXPECT_EQ(keys_.queued(), 0u);
+    EXPECT_TRUE(showed(keys_.screens.back(), " ERROR:  Unable to open file folder "));
     EXPECT_EQ(contents("second.log"), "2");
     EXPECT_EQ(terminal.loggingActive, 0);
     EXPECT_FALSE(terminal.logFile.isOpen());
@@ -240,13 +241,13 @@ TEST_F(DataLogPromptTest, ScriptOpenClosesTheRunningLogFirst) {
 // A script's log name may be far longer than the prompt's field.
 TEST_F(DataLogPromptTest, LongNameIsCutToTheScreenKeepingItsEnd) {
     const std::string longName = "missing/" + std::string(80, 'd') + "/end-of-the-name.log";
-    keys.push('x');
+    keys_.push('x');
     openLog(longName.c_str(), LogMode::overwrite);
-    ASSERT_EQ(keys.screens.size(), 1u);
+    ASSERT_EQ(keys_.screens.size(), 1u);
     // 28 + 47 characters, the most a message window shows on the screen.
     const std::string expected =
         "ERROR:  Unable to open file ..." + longName.substr(longName.size() - 44);
-    EXPECT_EQ(messageRow(keys.screens[0]).substr(0, 79), "\xba " + expected + " \xba");
+    EXPECT_EQ(messageRow(keys_.screens[0]).substr(0, 79), "\xba " + expected + " \xba");
     EXPECT_EQ(terminal.loggingActive, 0);
 }
 

@@ -56,30 +56,30 @@ TEST(PortList, EachLineNamesThePortItsDeviceAndWhatCanBeDone) {
 
 class DeviceStatus : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(folder.path().empty()); }
+    void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
     void link(const std::string& target, const std::string& name) {
-        std::filesystem::create_symlink(target, folder.file(name));
+        std::filesystem::create_symlink(target, folder_.file(name));
     }
 
-    TemporaryFolder folder;
+    TemporaryFolder folder_;
 };
 
 TEST_F(DeviceStatus, PathsThatLeadToNoDeviceAreMissingOrNoCharacterDevice) {
-    folder.write("plain", "x");
-    link(folder.file("gone"), "dangling");
+    folder_.write("plain", "x");
+    link(folder_.file("gone"), "dangling");
     struct Case {
         const char* name;
         std::string path;
         State state;
     };
     const Case cases[] = {
-        {"no such file", folder.file("ttyUSB9"), State::missing},
-        {"below a plain file", folder.file("plain/ttyUSB0"), State::missing},
+        {"no such file", folder_.file("ttyUSB9"), State::missing},
+        {"below a plain file", folder_.file("plain/ttyUSB0"), State::missing},
         {"a link whose target has gone (an unplugged adapter's by-id name)",
-         folder.file("dangling"), State::missing},
-        {"a plain file", folder.file("plain"), State::notCharacterDevice},
-        {"a directory", folder.path(), State::notCharacterDevice},
+         folder_.file("dangling"), State::missing},
+        {"a plain file", folder_.file("plain"), State::notCharacterDevice},
+        {"a directory", folder_.path(), State::notCharacterDevice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +93,7 @@ TEST_F(DeviceStatus, ALinkIsFollowedToItsDevice) {
     link(pty.slavePath, "usb-Maker_Adapter_1234-if00-port0");
 
     const SerialDeviceStatus linked =
-        serialDeviceStatus(folder.file("usb-Maker_Adapter_1234-if00-port0"));
+        serialDeviceStatus(folder_.file("usb-Maker_Adapter_1234-if00-port0"));
     EXPECT_EQ(linked.state, State::usable);
     EXPECT_EQ(linked.target, pty.slavePath);
 

@@ -79,50 +79,50 @@ protected:
 
     std::optional<int> answer(std::vector<std::string> words) {
         const CommandLine line(std::move(words));
-        return answerGnuOption(line.count(), line.arguments(), out, err);
+        return answerGnuOption(line.count(), line.arguments(), out_, err_);
     }
 
-    std::ostringstream out;
-    std::ostringstream err;
+    std::ostringstream out_;
+    std::ostringstream err_;
 };
 
 TEST_F(AnsweredOption, NoneLeavesTheTerminalToStart) {
     EXPECT_EQ(answer({"/M", "test"}), std::nullopt);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(AnsweredOption, HelpAndVersionGoToStandardOutputWithStatusZero) {
     ASSERT_EQ(answer({"/M", "--help"}), 0);
-    const std::vector<std::string> help = linesOf(out.str());
+    const std::vector<std::string> help = linesOf(out_.str());
     ASSERT_FALSE(help.empty());
     EXPECT_EQ(help[0], "Usage: quirno [OPTION]... [SCRIPT]");
     for (const char* option : {"/25", "/43, /50", "/M", "/$", "/COMn=PATH", "/?", "--help",
                                "--version", "--ports", "dialout", "man quirno"}) {
-        EXPECT_NE(out.str().find(option), std::string::npos) << option;
+        EXPECT_NE(out_.str().find(option), std::string::npos) << option;
     }
     for (const std::string& line : help) {
         EXPECT_LE(line.size(), 80u) << line;
     }
 
-    out.str("");
+    out_.str("");
     ASSERT_EQ(answer({"--version"}), 0);
-    EXPECT_EQ(linesOf(out.str()).at(0), std::string("quirno (QUIRNO) ") + versionText);
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(linesOf(out_.str()).at(0), std::string("quirno (QUIRNO) ") + versionText);
+    EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(AnsweredOption, UnknownOptionIsRefusedOnStandardError) {
     EXPECT_EQ(answer({"/M", "--frobnicate", "--help"}), 2);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "quirno: unrecognized option '--frobnicate'\n"
-                         "Try 'quirno --help' for more information.\n");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "quirno: unrecognized option '--frobnicate'\n"
+                          "Try 'quirno --help' for more information.\n");
 }
 
 TEST_F(AnsweredOption, PortsTakeThePortPathsGivenBeforeIt) {
     ASSERT_EQ(answer({"/COM2=/nonexistent/before", "/com12=/dev/null", "--ports",
                       "/COM3=/nonexistent/after"}),
               0);
-    const std::vector<std::string> lines = linesOf(out.str());
+    const std::vector<std::string> lines = linesOf(out_.str());
     ASSERT_EQ(lines.size(), 12u);
     for (int port = 0; port < 12; ++port) {
         EXPECT_EQ(lines[port].rfind("COM" + std::to_string(port + 1) + " ", 0), 0u) << lines[port];
@@ -144,8 +144,8 @@ TEST_F(AnsweredOption, LostOutputIsAFailure) {
     FailingBuffer failing;
     std::ostream full(&failing);
     const CommandLine line({"--help"});
-    EXPECT_EQ(answerGnuOption(line.count(), line.arguments(), full, err), 1);
-    EXPECT_EQ(err.str(), "quirno: write error\n");
+    EXPECT_EQ(answerGnuOption(line.count(), line.arguments(), full, err_), 1);
+    EXPECT_EQ(err_.str(), "quirno: write error\n");
 }
 
 } // namespace

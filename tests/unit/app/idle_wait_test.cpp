@@ -10,7 +10,7 @@ protected:
     // A pause running for the given hundredths from now.
     void pauseFor(int32_t hundredths) {
         terminal.pauseActive = 1;
-        terminal.pauseDeadline = clock.current + TimeStamp(hundredths, 0);
+        terminal.pauseDeadline = clock_.current + TimeStamp(hundredths, 0);
     }
 };
 
@@ -49,7 +49,7 @@ TEST_F(IdleWaitTest, APassThatCanHaveWorkNeverWaits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        c.arrange(keys, clock);
+        c.arrange(keys_, clock_);
         EXPECT_EQ(idleWaitMilliseconds(), 0);
         TearDown();
     }
@@ -72,7 +72,7 @@ TEST_F(IdleWaitTest, ASleepEndsAtTheNearestDeadline) {
 
     terminal.loggingActive = 1;
     terminal.logFill = 1;
-    terminal.lastReceiveTime = clock.current + TimeStamp(-1, 0);
+    terminal.lastReceiveTime = clock_.current + TimeStamp(-1, 0);
     EXPECT_EQ(idleWaitMilliseconds(), 10) << "the log's idle flush is nearer";
 
     pauseFor(3000);
@@ -81,7 +81,7 @@ TEST_F(IdleWaitTest, ASleepEndsAtTheNearestDeadline) {
 }
 
 TEST_F(IdleWaitTest, APauseAcrossMidnightCountsTheDay) {
-    clock.set(TimeStamp(1995, 6, 15, 23, 59, 59, 95));
+    clock_.set(TimeStamp(1995, 6, 15, 23, 59, 59, 95));
     terminal.commandText = "x\r";
     pauseFor(10);
     EXPECT_EQ(idleWaitMilliseconds(), 100);
@@ -92,7 +92,7 @@ TEST_F(IdleWaitTest, ThePassAfterTheDeadlineTakesTheScriptLine) {
     pauseFor(5);
     runPass();
     EXPECT_EQ(written(), "");
-    clock.advance(idleWaitMilliseconds() / 10);
+    clock_.advance(idleWaitMilliseconds() / 10);
     EXPECT_EQ(idleWaitMilliseconds(), 0);
 }
 

@@ -32,7 +32,7 @@ TEST_F(KeyCommandTest, CharacterKeysGoToTheLineAsTheyAre) {
         SetUp();
         terminal.waitCharacter = c.waitCharacter;
         const size_t before = written().size();
-        keys.push(c.key);
+        keys_.push(c.key);
         runPass();
         EXPECT_EQ(written().substr(before), c.sent);
         EXPECT_EQ(terminal.waitCharacter, c.waitAfter);
@@ -41,14 +41,14 @@ TEST_F(KeyCommandTest, CharacterKeysGoToTheLineAsTheyAre) {
 }
 
 TEST_F(KeyCommandTest, TypedCharactersAreRememberedAsALineAtCr) {
-    keys.pushText("ABX\bC\r");
+    keys_.pushText("ABX\bC\r");
     for (int i = 0; i < 6; ++i) {
         runPass();
     }
     EXPECT_EQ(written(), "ABX\bC\r") << "every key reaches the instrument";
     EXPECT_TRUE(terminal.commandHistory[0] == "ABC");
     EXPECT_TRUE(terminal.typedLine == "");
-    keys.pushText("\r");
+    keys_.pushText("\r");
     runPass();
     EXPECT_TRUE(terminal.commandHistory[1] == "") << "CR alone stores nothing";
 }
@@ -62,25 +62,25 @@ TEST_F(KeyCommandTest, KeysWithoutACommandSendNothingAndChangeNothing) {
     const std::vector<Cell> before = console().frame().cells;
     for (int scanCode : unbound) {
         SCOPED_TRACE(scanCode);
-        keys.pushExtended(scanCode);
+        keys_.pushExtended(scanCode);
         runPass();
         EXPECT_EQ(written(), "");
         EXPECT_EQ(terminal.exitRequested, 0);
         EXPECT_EQ(terminal.hexMode, 0);
         EXPECT_TRUE(console().frame().cells == before);
-        EXPECT_EQ(keys.queued(), 0u) << "both codes of the key are taken";
+        EXPECT_EQ(keys_.queued(), 0u) << "both codes of the key are taken";
     }
 }
 
 TEST_F(KeyCommandTest, F4SwitchesHexModeAndItsStatusField) {
-    keys.pushExtended(key_codes::f4);
+    keys_.pushExtended(key_codes::f4);
     runPass();
     EXPECT_EQ(terminal.hexMode, 1);
     EXPECT_EQ(textAt(27, 25, 5), " HEX ");
-    serial.receive(com1, "\r\n");
+    serial_.receive(com1, "\r\n");
     runPass();
     EXPECT_EQ(textAt(1, 1, 4), "0D0A");
-    keys.pushExtended(key_codes::f4);
+    keys_.pushExtended(key_codes::f4);
     runPass();
     EXPECT_EQ(terminal.hexMode, 0);
     EXPECT_EQ(textAt(27, 25, 5), "ASCII");
@@ -91,15 +91,15 @@ TEST_F(KeyCommandTest, F8ClearsTheDataScreenButNotTheStatusBar) {
     console().window(1, 25, 80, 25);
     console().putText("STATUS");
     returnToDataScreen();
-    serial.receive(com1, "line one\r\nline two");
+    serial_.receive(com1, "line one\r\nline two");
     runPass();
-    keys.pushExtended(key_codes::f8);
+    keys_.pushExtended(key_codes::f8);
     runPass();
     for (int y = 1; y <= 24; ++y) {
         EXPECT_EQ(textAt(1, y, 80), blank(80)) << y;
     }
     EXPECT_EQ(textAt(1, 25, 6), "STATUS");
-    serial.receive(com1, "new");
+    serial_.receive(com1, "new");
     runPass();
     EXPECT_EQ(textAt(1, 1, 3), "new") << "the cursor is at the top left";
 }
@@ -109,11 +109,11 @@ TEST_F(KeyCommandTest, AltFunctionKeysRunTheirScriptFromTheProgramDirectory) {
     folder.write("ALT-F3.SCR", "three\n");
     folder.write("ALT-F10.SCR", "ten\n");
     terminal.programDirectory = (folder.path() + "/").c_str();
-    keys.pushExtended(key_codes::altF1 + 2);
+    keys_.pushExtended(key_codes::altF1 + 2);
     runPass();
     EXPECT_EQ(terminal.scriptActive, 1);
     EXPECT_EQ(written(), "three\r") << "the key's pass was idle and took the first line";
-    keys.pushExtended(key_codes::altF10);
+    keys_.pushExtended(key_codes::altF10);
     runPass();
     EXPECT_EQ(written(), "three\rten\r");
 }
@@ -126,20 +126,20 @@ TEST_F(KeyCommandTest, EscLetsAWaitingScriptGoOnWithoutSendingEsc) {
     EXPECT_EQ(terminal.waitCharacter, 62);
     runPass();
     EXPECT_EQ(written(), "");
-    keys.push(27);
+    keys_.push(27);
     runPass();
     EXPECT_EQ(written(), "next\r");
 }
 
 TEST_F(KeyCommandTest, EndSendsABreakOf700Milliseconds) {
-    keys.pushExtended(key_codes::end);
+    keys_.pushExtended(key_codes::end);
     runPass();
-    EXPECT_EQ(serial.breaks(com1), std::vector<uint16_t>{700});
+    EXPECT_EQ(serial_.breaks(com1), std::vector<uint16_t>{700});
     EXPECT_EQ(written(), "");
 }
 
 TEST_F(KeyCommandTest, AltXRequestsTheEndWithoutSendingAnything) {
-    keys.pushExtended(key_codes::altX);
+    keys_.pushExtended(key_codes::altX);
     runPass();
     EXPECT_EQ(terminal.exitRequested, 1);
     EXPECT_EQ(written(), "");

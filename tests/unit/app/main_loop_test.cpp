@@ -11,7 +11,7 @@ class ReceiveTest : public TerminalTest {
 protected:
     // One pass with these bytes waiting on the line.
     PassOutcome receive(const std::string& bytes) {
-        serial.receive(com1, bytes);
+        serial_.receive(com1, bytes);
         return runPass();
     }
 };
@@ -68,7 +68,7 @@ TEST_F(ReceiveTest, HexWrapsAtTheRightEdgeAndScrollsAboveTheStatusBar) {
 }
 
 TEST_F(ReceiveTest, ALineErrorColoursItsWholeBatchThenTheNextBatchIsNormal) {
-    serial.injectLineStatus(com1, LineFraming);
+    serial_.injectLineStatus(com1, LineFraming);
     receive("bad");
     receive("ok");
     const uint8_t error = attribute(colourScheme.errorText, colourScheme.errorBack);
@@ -84,7 +84,7 @@ TEST_F(ReceiveTest, ALineErrorColoursItsWholeBatchThenTheNextBatchIsNormal) {
 
 TEST_F(ReceiveTest, ErrorColoursInMonochromeAndHexColoursInHexMode) {
     fillColourScheme(0);
-    serial.injectLineStatus(com1, LineParity);
+    serial_.injectLineStatus(com1, LineParity);
     receive("e");
     EXPECT_EQ(attributeAt(1, 1), 0x70); // black on light grey
     terminal.hexMode = 1;
@@ -102,11 +102,11 @@ TEST_F(ReceiveTest, LastReceivedCharIsTheBatchsLastByteAsReceived) {
 }
 
 TEST_F(ReceiveTest, TheArrivalTimeIsNotedOnlyForABatch) {
-    clock.advance(150);
+    clock_.advance(150);
     runPass();
-    EXPECT_FALSE(terminal.lastReceiveTime == clock.current);
+    EXPECT_FALSE(terminal.lastReceiveTime == clock_.current);
     receive("x");
-    EXPECT_TRUE(terminal.lastReceiveTime == clock.current);
+    EXPECT_TRUE(terminal.lastReceiveTime == clock_.current);
 }
 
 TEST_F(ReceiveTest, WithoutLoggingTheBufferStartsOverEveryPass) {
@@ -121,7 +121,7 @@ TEST_F(ReceiveTest, WhileLoggingAReadNeverPassesTheBufferEnd) {
     terminal.loggingActive = 1;
     terminal.logFill = TerminalState::logBufferSize - 10;
     receive(std::string(25, 'q'));
-    EXPECT_EQ(serial.waiting(com1), 15u);
+    EXPECT_EQ(serial_.waiting(com1), 15u);
     const char* tail =
         reinterpret_cast<const char*>(terminal.logBuffer) + terminal.logBufferSize - 10;
     EXPECT_EQ(std::string(tail, 10), std::string(10, 'q'));
@@ -134,10 +134,10 @@ TEST_F(ReceiveTest, WhileLoggingABatchReachesTheFileOnceTheLineIsQuiet) {
     terminal.loggingActive = 1;
     receive("first\r\n");
     receive("second");
-    clock.advance(1);
+    clock_.advance(1);
     runPass();
     EXPECT_EQ(folder.read("log"), "") << "the line has not been quiet long enough";
-    clock.advance(1);
+    clock_.advance(1);
     runPass();
     EXPECT_EQ(folder.read("log"), "first\r\nsecond");
     EXPECT_EQ(terminal.logFill, 0);
@@ -146,12 +146,12 @@ TEST_F(ReceiveTest, WhileLoggingABatchReachesTheFileOnceTheLineIsQuiet) {
 TEST_F(ReceiveTest, OneReadTakesAtMost32000Bytes) {
     const std::string flood(40000, 'z');
     receive(flood);
-    EXPECT_EQ(serial.waiting(com1), 8000u);
+    EXPECT_EQ(serial_.waiting(com1), 8000u);
 }
 
 TEST_F(ReceiveTest, AKeyAndItsEchoInOnePass) {
-    keys.push('R');
-    serial.receive(com1, "r");
+    keys_.push('R');
+    serial_.receive(com1, "r");
     const PassOutcome outcome = runPass();
     EXPECT_TRUE(outcome.keyHandled);
     EXPECT_TRUE(outcome.bytesReceived);
@@ -161,7 +161,7 @@ TEST_F(ReceiveTest, AKeyAndItsEchoInOnePass) {
 
 TEST_F(ReceiveTest, APassDrawsTheQueuedAnnotationBeforeTheBatch) {
     terminal.annotationText = "first\rsecond\r";
-    serial.receive(com1, "data");
+    serial_.receive(com1, "data");
     runPass();
     EXPECT_EQ(textAt(1, 1, 7), "{first}");
     EXPECT_EQ(textAt(1, 2, 5), "data ");
@@ -170,7 +170,7 @@ TEST_F(ReceiveTest, APassDrawsTheQueuedAnnotationBeforeTheBatch) {
 
 TEST_F(ReceiveTest, ScriptLinesAreTakenOnlyInIdlePasses) {
     terminal.commandText = "one\rtwo\r";
-    serial.receive(com1, "busy");
+    serial_.receive(com1, "busy");
     runPass();
     EXPECT_EQ(written(), "") << "a pass with a batch takes no script line";
     runPass();
@@ -180,7 +180,7 @@ TEST_F(ReceiveTest, ScriptLinesAreTakenOnlyInIdlePasses) {
 }
 
 TEST_F(ReceiveTest, OnlyOneKeyIsTakenPerPass) {
-    keys.pushText("ab");
+    keys_.pushText("ab");
     runPass();
     EXPECT_EQ(written(), "a");
     runPass();
@@ -188,17 +188,17 @@ TEST_F(ReceiveTest, OnlyOneKeyIsTakenPerPass) {
 }
 
 TEST_F(ReceiveTest, TheLoopEndsAfterThePassThatSetExitRequested) {
-    keys.pushText("x");
-    keys.pushExtended(key_codes::altX);
-    keys.pushText("y");
+    keys_.pushText("x");
+    keys_.pushExtended(key_codes::altX);
+    keys_.pushText("y");
     runMainLoop();
     EXPECT_EQ(written(), "x");
-    EXPECT_EQ(keys.queued(), 1u);
+    EXPECT_EQ(keys_.queued(), 1u);
 }
 
 TEST_F(ReceiveTest, NoPassRunsWhenExitIsAlreadyRequested) {
     terminal.exitRequested = 1;
-    keys.pushText("x");
+    keys_.pushText("x");
     runMainLoop();
     EXPECT_EQ(written(), "");
 }

@@ -19,15 +19,15 @@ protected:
     void SetUp() override {
         TerminalTest::SetUp();
         ASSERT_EQ(terminal.port.open(com2, 19200, 'E', 7, 1), 1);
-        openLog(folder.file("data.log").c_str(), LogMode::overwrite);
+        openLog(folder_.file("data.log").c_str(), LogMode::overwrite);
         ASSERT_NE(terminal.loggingActive, 0);
     }
 
     // The device is pulled out: what it has sent can still be read, then it is gone and no
     // device is at its path.
     void unplug() {
-        serial.loseDevice(com2);
-        serial.removeDevice(com2);
+        serial_.loseDevice(com2);
+        serial_.removeDevice(com2);
     }
 
     void passes(int count) {
@@ -43,19 +43,19 @@ protected:
 
     std::string loggedSoFar() {
         closeLogAtExit();
-        return folder.read("data.log");
+        return folder_.read("data.log");
     }
 
-    std::size_t openAttempts() const { return serial.opens().size(); }
+    std::size_t openAttempts() const { return serial_.opens().size(); }
 
-    TemporaryFolder folder;
+    TemporaryFolder folder_;
 };
 
 TEST_F(PortWatchTest, AnUnpluggedDeviceIsReopenedWithItsSettingsOnceItIsBack) {
     drawStatusBar();
     const std::string statusBar = row(25);
 
-    serial.receive(com2, "before");
+    serial_.receive(com2, "before");
     unplug();
     passes(3); // the batch; the idle pass that sees the loss; the annotation
     EXPECT_EQ(row(1), "before{COM2 lost}");
@@ -67,19 +67,19 @@ TEST_F(PortWatchTest, AnUnpluggedDeviceIsReopenedWithItsSettingsOnceItIsBack) {
 
     // While it is gone, the port is tried again once per interval, and the loop sleeps until then.
     const std::size_t attempts = openAttempts();
-    clock.advance(portRetryHundredths - 1);
+    clock_.advance(portRetryHundredths - 1);
     passes(3);
     EXPECT_EQ(openAttempts(), attempts);
     EXPECT_EQ(idleWaitMilliseconds(), 10);
-    clock.advance(1);
+    clock_.advance(1);
     passes(3);
     ASSERT_EQ(openAttempts(), attempts + 1);
-    EXPECT_EQ(serial.opens().back().status, serialNoDevice);
+    EXPECT_EQ(serial_.opens().back().status, serialNoDevice);
 
-    serial.restoreDevice(com2);
-    clock.advance(portRetryHundredths);
+    serial_.restoreDevice(com2);
+    clock_.advance(portRetryHundredths);
     passes(2); // the reopen; the annotation
-    const LoopbackSerialService::OpenRecord reopened = serial.opens().back();
+    const LoopbackSerialService::OpenRecord reopened = serial_.opens().back();
     EXPECT_EQ(reopened.port, com2);
     EXPECT_EQ(reopened.baud, 19200);
     EXPECT_EQ(reopened.parity, 'E');
@@ -89,7 +89,7 @@ TEST_F(PortWatchTest, AnUnpluggedDeviceIsReopenedWithItsSettingsOnceItIsBack) {
     EXPECT_EQ(row(2), "{COM2 reopened}");
     EXPECT_EQ(msUntilPortRetry(), -1);
 
-    serial.receive(com2, "after");
+    serial_.receive(com2, "after");
     passes(1);
     EXPECT_EQ(row(3), "after");
     EXPECT_EQ(loggedSoFar(), "before{COM2 lost}\r\n{COM2 reopened}\r\nafter");
@@ -97,7 +97,7 @@ TEST_F(PortWatchTest, AnUnpluggedDeviceIsReopenedWithItsSettingsOnceItIsBack) {
 
 TEST_F(PortWatchTest, BytesQueuedWhenTheDeviceGoesComeBeforeTheLoss) {
     // They arrive between the pass's read and the look at the device.
-    serial.receive(com2, "late");
+    serial_.receive(com2, "late");
     unplug();
     watchPort();
     EXPECT_EQ(terminal.annotationText, "");
@@ -109,13 +109,13 @@ TEST_F(PortWatchTest, BytesQueuedWhenTheDeviceGoesComeBeforeTheLoss) {
 TEST_F(PortWatchTest, ADeviceThatHangsUpAgainAndAgainIsTriedOncePerInterval) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        serial.loseDevice(com2); // still there: the open works, and it hangs up again
+        serial_.loseDevice(com2); // still there: the open works, and it hangs up again
         passes(2);
         EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 closed");
         const std::size_t attempts = openAttempts();
         passes(5);
         EXPECT_EQ(openAttempts(), attempts) << "no tries before the interval is over";
-        clock.advance(portRetryHundredths);
+        clock_.advance(portRetryHundredths);
         passes(2);
         EXPECT_EQ(openAttempts(), attempts + 1);
         EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 open");
@@ -137,7 +137,7 @@ TEST_F(PortWatchTest, ClosingOrChangingThePortOnPurposeIsNoLoss) {
          [this] {
              unplug();
              passes(2);
-             serial.restoreDevice(com2);
+             serial_.restoreDevice(com2);
              terminal.port.open(com2, 19200, 'E', 7, 1);
          },
          "{COM2 lost}"},
@@ -146,7 +146,7 @@ TEST_F(PortWatchTest, ClosingOrChangingThePortOnPurposeIsNoLoss) {
              unplug();
              passes(2);
              terminal.port.open(com2, 9600, 'N', 8, 1);
-             serial.restoreDevice(com2);
+             serial_.restoreDevice(com2);
          },
          "{COM2 lost}"},
     };
@@ -156,7 +156,7 @@ TEST_F(PortWatchTest, ClosingOrChangingThePortOnPurposeIsNoLoss) {
         c.act();
         const std::size_t attempts = openAttempts();
         for (int i = 0; i < 4; ++i) {
-            clock.advance(portRetryHundredths);
+            clock_.advance(portRetryHundredths);
             passes(2);
         }
         EXPECT_EQ(openAttempts(), attempts) << "no reopen tries";
@@ -171,10 +171,10 @@ TEST_F(PortWatchTest, ARunningScriptGoesOnAcrossTheLoss) {
     terminal.commandText = "ONE\rTWO\rTHREE\r";
     unplug();
     passes(1); // loss noticed, ONE taken while no device is there
-    serial.restoreDevice(com2);
-    clock.advance(portRetryHundredths);
+    serial_.restoreDevice(com2);
+    clock_.advance(portRetryHundredths);
     passes(1); // reopened, TWO taken
-    EXPECT_EQ(serial.written(com2), "TWO\r");
+    EXPECT_EQ(serial_.written(com2), "TWO\r");
     EXPECT_EQ(terminal.commandText, "THREE\r");
 }
 
@@ -182,7 +182,7 @@ TEST_F(PortWatchTest, AClockSetBackDoesNotHoldTheRetriesOff) {
     unplug();
     passes(2);
     const std::size_t attempts = openAttempts();
-    clock.advance(-60 * 100);
+    clock_.advance(-60 * 100);
     EXPECT_EQ(msUntilPortRetry(), 0);
     passes(1);
     EXPECT_EQ(openAttempts(), attempts + 1);

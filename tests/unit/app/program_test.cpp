@@ -37,10 +37,10 @@ protected:
     void SetUp() override {
         TerminalTest::SetUp();
         terminal.port.close();
-        doubles.install(watchingKeys);
+        doubles_.install(watchingKeys_);
         released() = false;
         outputAtRelease().clear();
-        current() = &out;
+        current() = &out_;
     }
 
     static bool& released() {
@@ -63,77 +63,77 @@ protected:
     int run(std::vector<const char*> options) {
         std::vector<const char*> arguments = {"quirno"};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        const std::string executable = folder.file("quirno");
+        const std::string executable = folder_.file("quirno");
         ProgramEnvironment environment;
         environment.executablePath = executable.c_str();
         environment.releaseTerminal = release;
-        environment.out = &out;
+        environment.out = &out_;
         return runProgram(static_cast<int>(arguments.size()), arguments.data(), environment);
     }
     void expectUsageEnd();
     void writeSettings() {
         SettingsRecord record;
         const auto bytes = record.encode();
-        folder.write("quirno.PTR", std::string(bytes.begin(), bytes.end()));
+        folder_.write("quirno.PTR", std::string(bytes.begin(), bytes.end()));
     }
 
-    TemporaryFolder folder;
-    AboutWatchingKeyboard watchingKeys;
-    std::ostringstream out;
+    TemporaryFolder folder_;
+    AboutWatchingKeyboard watchingKeys_;
+    std::ostringstream out_;
 };
 
 TEST_F(ProgramTest, AFirstStartShowsTheAboutScreenAndAltXEndsNormally) {
-    watchingKeys.push(' ');
-    watchingKeys.pushExtended(key_codes::altX);
+    watchingKeys_.push(' ');
+    watchingKeys_.pushExtended(key_codes::altX);
     EXPECT_EQ(run({}), 0);
-    ASSERT_FALSE(watchingKeys.aboutShownAtRead.empty());
-    EXPECT_TRUE(watchingKeys.aboutShownAtRead[0]);
-    EXPECT_TRUE(watchingKeys.statusBarAtRead[0]);
+    ASSERT_FALSE(watchingKeys_.aboutShownAtRead.empty());
+    EXPECT_TRUE(watchingKeys_.aboutShownAtRead[0]);
+    EXPECT_TRUE(watchingKeys_.statusBarAtRead[0]);
     EXPECT_EQ(written(), "") << "the key that closed the about screen is not sent";
-    EXPECT_EQ(out.str(), "\u25BAQUIRNO terminated normally.\n");
+    EXPECT_EQ(out_.str(), "\u25BAQUIRNO terminated normally.\n");
     EXPECT_TRUE(released());
     EXPECT_EQ(outputAtRelease(), "") << "the terminal is given back before the message";
 }
 
 TEST_F(ProgramTest, WithASettingsFileTheAboutScreenIsNotShown) {
     writeSettings();
-    watchingKeys.pushExtended(key_codes::altX);
+    watchingKeys_.pushExtended(key_codes::altX);
     EXPECT_EQ(run({}), 0);
-    ASSERT_EQ(watchingKeys.aboutShownAtRead.size(), 2u);
-    EXPECT_FALSE(watchingKeys.aboutShownAtRead[0]);
+    ASSERT_EQ(watchingKeys_.aboutShownAtRead.size(), 2u);
+    EXPECT_FALSE(watchingKeys_.aboutShownAtRead[0]);
 }
 
 // A missing script: no pass runs, the status bar is not drawn, the usage text follows the
 // terminal's release, status 1.
 void ProgramTest::expectUsageEnd() {
-    watchingKeys.pushText("xyz");
-    const std::string missing = folder.file("missing");
+    watchingKeys_.pushText("xyz");
+    const std::string missing = folder_.file("missing");
     EXPECT_EQ(run({missing.c_str()}), 1);
     EXPECT_EQ(written(), "") << "no pass ran";
-    EXPECT_EQ(out.str().rfind("QUIRNO Version 2.25\n", 0), 0u) << out.str();
-    EXPECT_EQ(out.str().find("terminated normally"), std::string::npos);
+    EXPECT_EQ(out_.str().rfind("QUIRNO Version 2.25\n", 0), 0u) << out_.str();
+    EXPECT_EQ(out_.str().find("terminated normally"), std::string::npos);
     EXPECT_EQ(outputAtRelease(), "");
 }
 
 TEST_F(ProgramTest, AMissingScriptAtAFirstStartStillShowsTheAboutScreenFirst) {
     expectUsageEnd();
-    ASSERT_EQ(watchingKeys.aboutShownAtRead.size(), 1u);
-    EXPECT_TRUE(watchingKeys.aboutShownAtRead[0]);
-    EXPECT_FALSE(watchingKeys.statusBarAtRead[0]) << "the status bar is not drawn";
+    ASSERT_EQ(watchingKeys_.aboutShownAtRead.size(), 1u);
+    EXPECT_TRUE(watchingKeys_.aboutShownAtRead[0]);
+    EXPECT_FALSE(watchingKeys_.statusBarAtRead[0]) << "the status bar is not drawn";
 }
 
 TEST_F(ProgramTest, AMissingScriptWithSettingsWaitsForNoKey) {
     writeSettings();
     expectUsageEnd();
-    EXPECT_TRUE(watchingKeys.aboutShownAtRead.empty());
+    EXPECT_TRUE(watchingKeys_.aboutShownAtRead.empty());
 }
 
 TEST_F(ProgramTest, ShutdownClosesTheScriptAndPortAndRestoresTheScreen) {
     writeSettings();
-    folder.write("RUN.SCR", "$D 100\n");
+    folder_.write("RUN.SCR", "$D 100\n");
     console().setCursorShape(0x0507);
-    const std::string script = folder.file("RUN");
-    watchingKeys.pushExtended(key_codes::altX);
+    const std::string script = folder_.file("RUN");
+    watchingKeys_.pushExtended(key_codes::altX);
     EXPECT_EQ(run({"/50", script.c_str()}), 0);
     EXPECT_EQ(terminal.scriptActive, 0);
     EXPECT_FALSE(terminal.scriptInput.isOpen());
@@ -149,25 +149,25 @@ TEST_F(ProgramTest, CommandLineTextRunsAndCanEndTheProgram) {
     writeSettings();
     EXPECT_EQ(run({"/$$hello", "/$X"}), 0);
     EXPECT_EQ(written(), "hello\r");
-    EXPECT_EQ(out.str(), "\u25BAQUIRNO terminated normally.\n");
+    EXPECT_EQ(out_.str(), "\u25BAQUIRNO terminated normally.\n");
 }
 
 TEST_F(ProgramTest, AltXWhileAScriptRunsWritesTheBufferedBytesAndClosesTheLog) {
     writeSettings();
-    const std::string log = folder.file("run.log");
-    folder.write("RUN.SCR", "$l " + log + "\n$D 100\nnever\n");
-    const std::string script = folder.file("RUN");
+    const std::string log = folder_.file("run.log");
+    folder_.write("RUN.SCR", "$l " + log + "\n$D 100\nnever\n");
+    const std::string script = folder_.file("RUN");
     // Pass 1: a key, then the script opens the log. Pass 2: Alt-X, and bytes arrive that the
     // log buffer still holds when the loop ends.
-    watchingKeys.push('k');
-    watchingKeys.pushExtended(key_codes::altX);
-    watchingKeys.beforeRead = [this] {
-        if (watchingKeys.reads == 2) {
-            serial.receive(com1, "late data");
+    watchingKeys_.push('k');
+    watchingKeys_.pushExtended(key_codes::altX);
+    watchingKeys_.beforeRead = [this] {
+        if (watchingKeys_.reads == 2) {
+            serial_.receive(com1, "late data");
         }
     };
     EXPECT_EQ(run({script.c_str()}), 0);
-    EXPECT_EQ(folder.read("run.log"), "late data");
+    EXPECT_EQ(folder_.read("run.log"), "late data");
     EXPECT_EQ(terminal.loggingActive, 0);
     EXPECT_FALSE(terminal.logFile.isOpen());
     EXPECT_EQ(written(), "k");

@@ -15,7 +15,7 @@ class ScriptCommands : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        doubles.install([](int32_t) {});
+        doubles_.install([](int32_t) {});
     }
 
     // Runs one line as the engine takes it, with its CR.
@@ -24,7 +24,7 @@ protected:
     // The messages shown since the last call.
     std::vector<std::string> shown() {
         std::vector<std::string> messages;
-        messages.swap(keys.messages);
+        messages.swap(keys_.messages);
         return messages;
     }
 };
@@ -37,7 +37,7 @@ TEST_F(ScriptCommands, OnlyTheSecondCharacterChoosesTheCommandAndCaseMatters) {
     };
     auto breaks = [this](size_t count) {
         return [this, count] {
-            return serial.breaks(com1) == std::vector<uint16_t>(count, uint16_t{700});
+            return serial_.breaks(com1) == std::vector<uint16_t>(count, uint16_t{700});
         };
     };
     const std::vector<Case> cases = {
@@ -63,7 +63,7 @@ TEST_F(ScriptCommands, OnlyTheSecondCharacterChoosesTheCommandAndCaseMatters) {
         {"$D 3",
          [this] {
              return terminal.pauseActive == 1 &&
-                    terminal.pauseDeadline == clock.current + TimeStamp(300, 0);
+                    terminal.pauseDeadline == clock_.current + TimeStamp(300, 0);
          }},
         {"$SAVE", [] { return std::filesystem::file_size("test.PTR") == 26; }},
         {"$X", [] { return terminal.exitRequested == 1; }},
@@ -81,11 +81,11 @@ TEST_F(ScriptCommands, OnlyTheSecondCharacterChoosesTheCommandAndCaseMatters) {
 
 TEST_F(ScriptCommands, AfterAnUnknownCommandTheScriptGoesOn) {
     runFile("$q\nNEXT\n");
-    keys.pushExtended(key_codes::f1);
+    keys_.pushExtended(key_codes::f1);
     scriptStep();
-    EXPECT_EQ(keys.queued(), 0u) << "both codes of the extended key are taken";
+    EXPECT_EQ(keys_.queued(), 0u) << "both codes of the extended key are taken";
     // The box is up for both reads.
-    EXPECT_EQ(keys.messages, std::vector<std::string>(2, unknownCommand));
+    EXPECT_EQ(keys_.messages, std::vector<std::string>(2, unknownCommand));
     scriptStep();
     EXPECT_EQ(sent(), "NEXT\r");
 }
@@ -128,13 +128,13 @@ TEST_F(ScriptCommands, CommParametersReopenThePortOrAreRefusedWhole) {
         SCOPED_TRACE(c.line);
         terminal.port.close();
         terminal.port.open(com1, 4800, 'N', 8, 1);
-        const size_t opensBefore = serial.opens().size();
-        const size_t closesBefore = serial.closes().size();
+        const size_t opensBefore = serial_.opens().size();
+        const size_t closesBefore = serial_.closes().size();
         execute(c.line);
         if (!c.accepted) {
             EXPECT_EQ(shown(), std::vector<std::string>{illegalParameters});
-            EXPECT_EQ(serial.opens().size(), opensBefore);
-            EXPECT_EQ(serial.closes().size(), closesBefore) << "the port is left alone";
+            EXPECT_EQ(serial_.opens().size(), opensBefore);
+            EXPECT_EQ(serial_.closes().size(), closesBefore) << "the port is left alone";
             const PortSettings after = terminal.port.settings();
             EXPECT_EQ(int32_t{after.baud}, 4800);
             continue;
@@ -144,8 +144,8 @@ TEST_F(ScriptCommands, CommParametersReopenThePortOrAreRefusedWhole) {
         const PortSettings after = terminal.port.settings();
         EXPECT_EQ(int16_t{after.open}, c.openAfter ? 1 : 0);
         if (PortTable::holds(c.port)) {
-            ASSERT_EQ(serial.opens().size(), opensBefore + 1);
-            const LoopbackSerialService::OpenRecord& open = serial.opens().back();
+            ASSERT_EQ(serial_.opens().size(), opensBefore + 1);
+            const LoopbackSerialService::OpenRecord& open = serial_.opens().back();
             EXPECT_EQ(open.port, c.port);
             EXPECT_EQ(open.baud, c.baud);
             EXPECT_EQ(open.parity, c.parity);

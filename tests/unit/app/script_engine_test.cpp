@@ -46,8 +46,8 @@ TEST_F(ScriptLines, EachKindOfLineSendsWhatItShould) {
         runFile(c.file);
         runToEnd();
         EXPECT_EQ(sent(), c.sent);
-        EXPECT_EQ(serial.breaks(com1).size() - breaksSoFar, c.breaks);
-        breaksSoFar = serial.breaks(com1).size();
+        EXPECT_EQ(serial_.breaks(com1).size() - breaksSoFar, c.breaks);
+        breaksSoFar = serial_.breaks(com1).size();
         terminal.sendSemicolons = 0;
     }
 }
@@ -90,14 +90,14 @@ TEST_F(ScriptLines, EndOfFileResetsPacingAndSemicolonsButLetsThePauseRunOut) {
         scriptStep();
     }
     EXPECT_EQ(sent(), "A\r");
-    clock.advance(50);
+    clock_.advance(50);
     scriptStep();
     EXPECT_EQ(terminal.scriptActive, 0);
     EXPECT_EQ(terminal.pacingInterval, 0);
     EXPECT_EQ(terminal.sendSemicolons, 0);
     // The pacing pause was started before the read that found the end.
     EXPECT_EQ(terminal.pauseActive, 1);
-    EXPECT_EQ(terminal.pauseDeadline, clock.current + TimeStamp(50, 0));
+    EXPECT_EQ(terminal.pauseDeadline, clock_.current + TimeStamp(50, 0));
 }
 
 TEST_F(ScriptLines, RewindAsTheLastLineRepeatsTheScript) {
@@ -121,10 +121,10 @@ struct TimedPass {
 class ScriptTiming : public ScriptTest {
 protected:
     void runPasses(const std::vector<TimedPass>& passes) {
-        const TimeStamp start = clock.current;
+        const TimeStamp start = clock_.current;
         for (const TimedPass& pass : passes) {
             SCOPED_TRACE(pass.at);
-            clock.current = start + TimeStamp(pass.at, 0);
+            clock_.current = start + TimeStamp(pass.at, 0);
             scriptStep();
             EXPECT_EQ(sent(), pass.sent);
         }
@@ -230,35 +230,35 @@ TEST_F(ScriptTiming, APauseAndAWaitMustBothEnd) {
     runFile("$W 62\nNEXT\n");
     scriptStep();
     terminal.pauseActive = 1;
-    terminal.pauseDeadline = clock.current + TimeStamp(100, 0);
+    terminal.pauseDeadline = clock_.current + TimeStamp(100, 0);
     terminal.lastReceivedChar = '>';
     scriptStep();
     EXPECT_EQ(terminal.waitCharacter, 0);
     EXPECT_EQ(sent(), "");
-    clock.advance(100);
+    clock_.advance(100);
     scriptStep();
     EXPECT_EQ(sent(), "NEXT\r");
 }
 
 TEST_F(ScriptTiming, IdleWaitHelpersTellWhenTheNextLineCanBeTaken) {
-    EXPECT_FALSE(scriptCanProceed(clock.current)) << "no script";
+    EXPECT_FALSE(scriptCanProceed(clock_.current)) << "no script";
     EXPECT_FALSE(scriptPauseEnd().has_value());
 
     runFile("$D 2\nA\n$W 62\nB\n");
-    EXPECT_TRUE(scriptCanProceed(clock.current));
+    EXPECT_TRUE(scriptCanProceed(clock_.current));
     scriptStep();
-    const TimeStamp deadline = clock.current + TimeStamp(200, 0);
+    const TimeStamp deadline = clock_.current + TimeStamp(200, 0);
     EXPECT_EQ(scriptPauseEnd(), std::optional<TimeStamp>(deadline));
-    EXPECT_FALSE(scriptCanProceed(clock.current + TimeStamp(199, 0)));
+    EXPECT_FALSE(scriptCanProceed(clock_.current + TimeStamp(199, 0)));
     EXPECT_TRUE(scriptCanProceed(deadline));
-    clock.current = deadline;
+    clock_.current = deadline;
     scriptStep();
     EXPECT_EQ(sent(), "A\r");
     EXPECT_FALSE(scriptPauseEnd().has_value());
     scriptStep();
-    EXPECT_FALSE(scriptCanProceed(clock.current)) << "waiting for a character";
+    EXPECT_FALSE(scriptCanProceed(clock_.current)) << "waiting for a character";
     terminal.lastReceivedChar = '>';
-    EXPECT_TRUE(scriptCanProceed(clock.current));
+    EXPECT_TRUE(scriptCanProceed(clock_.current));
 
     terminal.commandText = "";
     terminal.scriptActive = 0;

@@ -14,7 +14,7 @@ TEST_F(ScriptStart, NamesAreUsedAsGivenWithTheDefaultExtensionWhenTheyHaveNoDot)
     writeFile("TEST", "FROM TEST\n");
     writeFile("lower.scr", "FROM lower.scr\n");
     writeFile("notes.txt", "FROM notes.txt\n");
-    std::filesystem::create_directories(folder / "v1.2");
+    std::filesystem::create_directories(folder_ / "v1.2");
     writeFile("v1.2/RUN", "FROM v1.2/RUN\n");
     struct Case {
         const char* name;
@@ -32,11 +32,11 @@ TEST_F(ScriptStart, NamesAreUsedAsGivenWithTheDefaultExtensionWhenTheyHaveNoDot)
         scriptStep();
         EXPECT_EQ(sent(), c.firstLine);
     }
-    EXPECT_TRUE(keys.messages.empty());
+    EXPECT_TRUE(keys_.messages.empty());
 }
 
 TEST_F(ScriptStart, AMissingScriptNamesItAsPassedAndResetsTheScriptState) {
-    std::filesystem::create_directories(folder / "adir.SCR");
+    std::filesystem::create_directories(folder_ / "adir.SCR");
     const std::string longName(70, 'n');
     struct Case {
         std::string name;
@@ -54,17 +54,17 @@ TEST_F(ScriptStart, AMissingScriptNamesItAsPassedAndResetsTheScriptState) {
         SCOPED_TRACE(c.name);
         runFile("$F\n$d 5\n$W 62\nA\n");
         for (int pass = 0; pass < 4; ++pass) {
-            clock.advance(100);
+            clock_.advance(100);
             scriptStep();
         }
         ASSERT_NE(terminal.waitCharacter, 0);
-        keys.messages.clear();
-        keys.pushExtended(key_codes::f1);
+        keys_.messages.clear();
+        keys_.pushExtended(key_codes::f1);
         startScript(c.name.c_str());
-        EXPECT_EQ(keys.queued(), 0u);
-        ASSERT_FALSE(keys.messages.empty());
-        EXPECT_EQ(keys.messages.front(), c.message);
-        EXPECT_LE(keys.messages.front().size(), 75u);
+        EXPECT_EQ(keys_.queued(), 0u);
+        ASSERT_FALSE(keys_.messages.empty());
+        EXPECT_EQ(keys_.messages.front(), c.message);
+        EXPECT_LE(keys_.messages.front().size(), 75u);
         EXPECT_EQ(terminal.scriptActive, 0);
         EXPECT_EQ(terminal.pauseActive, 0);
         EXPECT_EQ(terminal.sendSemicolons, 0);
@@ -82,12 +82,12 @@ TEST_F(ScriptStart, AChainedScriptKeepsPacingAndSemicolons) {
     std::string all;
     for (int pass = 0; pass < 40; ++pass) {
         scriptStep();
-        clock.advance(10);
+        clock_.advance(10);
         all += sent();
     }
     EXPECT_EQ(all, "A\rB;b\rC\r");
     EXPECT_EQ(terminal.scriptActive, 0);
-    EXPECT_TRUE(keys.messages.empty());
+    EXPECT_TRUE(keys_.messages.empty());
 }
 
 TEST_F(ScriptStart, StartingKeepsThePromptName) {
@@ -138,7 +138,7 @@ TEST_F(ScriptPrompt, ThePromptRestoresTheScreenAndTheDataCursor) {
     const int cursorX = console().whereX();
     const int cursorY = console().whereY();
     const std::vector<Cell> before = console().frame().cells;
-    keys.push(key_codes::escape);
+    keys_.push(key_codes::escape);
     promptScript();
     EXPECT_EQ(console().frame().cells, before);
     EXPECT_EQ(console().whereX(), cursorX);
@@ -147,7 +147,7 @@ TEST_F(ScriptPrompt, ThePromptRestoresTheScreenAndTheDataCursor) {
 }
 
 TEST_F(ScriptPrompt, AbandonedEmptyOrMissingNamesStartNothing) {
-    std::filesystem::create_directories(folder / "folder.d");
+    std::filesystem::create_directories(folder_ / "folder.d");
     const std::string missing = "Script File does not exist";
     struct Case {
         const char* name;
@@ -165,17 +165,17 @@ TEST_F(ScriptPrompt, AbandonedEmptyOrMissingNamesStartNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         terminal.scriptFileName = "";
-        keys.messages.clear();
-        keys.pushText(c.typed.c_str());
-        keys.push(c.finalKey);
+        keys_.messages.clear();
+        keys_.pushText(c.typed.c_str());
+        keys_.push(c.finalKey);
         if (c.missingShown) {
-            keys.pushExtended(key_codes::f1);
+            keys_.pushExtended(key_codes::f1);
         }
         promptScript();
-        EXPECT_EQ(keys.queued(), 0u);
-        EXPECT_EQ(keys.emptyReads, 0);
+        EXPECT_EQ(keys_.queued(), 0u);
+        EXPECT_EQ(keys_.emptyReads, 0);
         // Both codes of the extended key are read while the message is up.
-        EXPECT_EQ(std::count(keys.messages.begin(), keys.messages.end(), missing),
+        EXPECT_EQ(std::count(keys_.messages.begin(), keys_.messages.end(), missing),
                   c.missingShown ? 2 : 0);
         EXPECT_EQ(terminal.scriptActive, 0);
         EXPECT_FALSE(terminal.scriptInput.isOpen());
@@ -204,16 +204,16 @@ TEST_F(ScriptPrompt, ARunningScriptIsAbortedOnlyByY) {
         terminal.waitCharacter = 0;
         runFile("$F\n$d 5\n$W 62\nNEXT\n");
         for (int pass = 0; pass < 3; ++pass) {
-            clock.advance(100);
+            clock_.advance(100);
             scriptStep();
         }
-        keys.messages.clear();
+        keys_.messages.clear();
         for (const int key : c.keys) {
-            keys.push(key);
+            keys_.push(key);
         }
         promptScript();
-        EXPECT_EQ(keys.queued(), 0u);
-        EXPECT_EQ(keys.messages.front(), "Abort Script File?  (Y/N)");
+        EXPECT_EQ(keys_.queued(), 0u);
+        EXPECT_EQ(keys_.messages.front(), "Abort Script File?  (Y/N)");
         EXPECT_EQ(terminal.scriptActive, c.aborted ? 0 : 1);
         EXPECT_EQ(terminal.scriptInput.isOpen(), !c.aborted);
         EXPECT_EQ(terminal.sendSemicolons, c.aborted ? 0 : 1);

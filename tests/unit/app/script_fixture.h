@@ -47,24 +47,24 @@ protected:
         drawStatusBar();
 
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder =
+        folder_ =
             std::filesystem::temp_directory_path() / ("quirno-" + std::to_string(::getpid()) + "-" +
                                                       test->test_suite_name() + "-" + test->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        previousDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        previousDirectory_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
     }
 
     void TearDown() override {
         TerminalBackendsTest::TearDown();
-        std::filesystem::current_path(previousDirectory);
-        std::filesystem::remove_all(folder);
+        std::filesystem::current_path(previousDirectory_);
+        std::filesystem::remove_all(folder_);
     }
 
     // A file in the scratch folder holding exactly these bytes.
     void writeFile(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder / name, std::ios::binary) << bytes;
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
     }
 
     // A script from these bytes, running as if just started.
@@ -80,7 +80,7 @@ protected:
         int passes = 0;
         while ((terminal.scriptActive || terminal.commandText.length() > 0) && passes < passLimit) {
             scriptStep();
-            clock.advance(1);
+            clock_.advance(1);
             ++passes;
         }
         EXPECT_LT(passes, passLimit) << "the script never ended";
@@ -88,9 +88,9 @@ protected:
 
     // What went out on the line since the last call.
     std::string sent() {
-        const std::string& all = serial.written(com1);
-        std::string fresh = all.substr(sentSoFar);
-        sentSoFar = all.size();
+        const std::string& all = serial_.written(com1);
+        std::string fresh = all.substr(sentSoFar_);
+        sentSoFar_ = all.size();
         return fresh;
     }
 
@@ -98,7 +98,7 @@ protected:
     static std::string scriptField() { return console().rowText(25).substr(9, 6); }
     static bool scriptFieldBlinks() { return (console().cellAt(10, 25).attribute & 0x80) != 0; }
 
-    std::filesystem::path folder;
-    std::filesystem::path previousDirectory;
-    size_t sentSoFar = 0;
+    std::filesystem::path folder_;
+    std::filesystem::path previousDirectory_;
+    size_t sentSoFar_ = 0;
 };

@@ -25,7 +25,7 @@ protected:
     }
 
     std::string fileText(const char* name) {
-        std::ifstream in(folder / name, std::ios::binary);
+        std::ifstream in(folder_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
@@ -55,9 +55,9 @@ TEST_F(ScriptHistoryAndLog, LogCommandsOpenByNameWithoutAskingOrToggleWithout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        keys.messages.clear();
+        keys_.messages.clear();
         executeScriptLine((std::string(c.line) + "\r").c_str());
-        EXPECT_TRUE(keys.messages.empty()) << "nothing is asked";
+        EXPECT_TRUE(keys_.messages.empty()) << "nothing is asked";
         EXPECT_EQ(terminal.loggingActive, c.loggingAfter ? 1 : 0);
         EXPECT_EQ(console().rowText(25).substr(19, 3), c.loggingAfter ? "LOG" : "Log");
         executeScriptLine("$P note\r");
@@ -67,12 +67,12 @@ TEST_F(ScriptHistoryAndLog, LogCommandsOpenByNameWithoutAskingOrToggleWithout) {
 }
 
 TEST_F(ScriptHistoryAndLog, ALogCommandWithoutANameAsksWhenLoggingIsOff) {
-    keys.pushText("asked.log");
-    keys.push(key_codes::enter);
+    keys_.pushText("asked.log");
+    keys_.push(key_codes::enter);
     executeScriptLine("$l   \r");
-    EXPECT_EQ(keys.queued(), 0u);
+    EXPECT_EQ(keys_.queued(), 0u);
     EXPECT_EQ(terminal.loggingActive, 1);
-    EXPECT_TRUE(std::filesystem::exists(folder / "asked.log"));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "asked.log"));
 }
 
 TEST_F(ScriptHistoryAndLog, AnAnnotationReachesTheLogAheadOfBufferedBytes) {

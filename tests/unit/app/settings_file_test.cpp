@@ -12,9 +12,9 @@ class SettingsFileTest : public TerminalTest {
 protected:
     void SetUp() override {
         TerminalTest::SetUp();
-        settingsPath = folder.file("quirno.PTR").c_str();
+        settingsPath = folder_.file("quirno.PTR").c_str();
         screenDuringPause().clear();
-        doubles.install(notePause);
+        doubles_.install(notePause);
     }
 
     // What the screen's middle rows showed while the notice paused.
@@ -37,7 +37,7 @@ protected:
         applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
     }
 
-    TemporaryFolder folder;
+    TemporaryFolder folder_;
 };
 
 TEST_F(SettingsFileTest, TheFileHoldsPortScreenAndColourInTextModeFraming) {
@@ -52,14 +52,14 @@ TEST_F(SettingsFileTest, TheFileHoldsPortScreenAndColourInTextModeFraming) {
                                  "\x07\x03\x19\x50\x05\x06" // ... then 7, mode 3, 25, 80, cursor
                                  "\x01\0"s;                 // colour
     // The attribute 10 is stored as 13 10.
-    EXPECT_EQ(folder.read("quirno.PTR"), expected);
+    EXPECT_EQ(folder_.read("quirno.PTR"), expected);
 }
 
 TEST_F(SettingsFileTest, Com11IsStoredAs27BytesAndReadsBack) {
     terminal.port.open(10, 9600, 'N', 8, 1);
     screenInfo = ScreenInfo{1, 1, 80, 25, 0x07, 0x07, 3, 25, 80, 1, 1};
     saveSettings();
-    const std::string stored = folder.read("quirno.PTR");
+    const std::string stored = folder_.read("quirno.PTR");
     ASSERT_EQ(stored.size(), 27u);
     EXPECT_EQ(stored.substr(0, 3), "\r\n\0"s);
     restart();
@@ -81,10 +81,10 @@ TEST_F(SettingsFileTest, TheNextStartRestoresPortModeAndColours) {
 }
 
 TEST_F(SettingsFileTest, AFailedOpenIsSavedWithTheRequestedSettingsAndOpenFlag0) {
-    serial.removeDevice(5);
+    serial_.removeDevice(5);
     terminal.port.open(5, 4800, 'N', 8, 1);
     saveSettings();
-    const std::string stored = folder.read("quirno.PTR");
+    const std::string stored = folder_.read("quirno.PTR");
     ASSERT_EQ(stored.size(), 26u);
     EXPECT_EQ(stored.substr(0, 13), "\x05\0\xC0\x12\0\0N\x08\0\x01\0\0\0"s);
 }
@@ -96,21 +96,21 @@ TEST_F(SettingsFileTest, TheNoticeShowsForOneSecondAndTheScreenComesBack) {
     EXPECT_EQ(pauses(), std::vector<int32_t>{1000});
     ASSERT_EQ(screenDuringPause().size(), 3u);
     EXPECT_EQ(screenDuringPause()[1], "\xBA Saving Configuration \xBA");
-    EXPECT_GE(display.forcedPresentCount, 1) << "the notice is shown while the program sleeps";
+    EXPECT_GE(display_.forcedPresentCount, 1) << "the notice is shown while the program sleeps";
     EXPECT_TRUE(console().frame().cells == before);
     EXPECT_EQ(console().whereX(), 19);
     EXPECT_EQ(console().whereY(), 1);
 }
 
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsNotReported) {
-    settingsPath = folder.file("no-such-folder/quirno.PTR").c_str();
+    settingsPath = folder_.file("no-such-folder/quirno.PTR").c_str();
     terminal.port.close();
     terminal.port.open(2, 1200, 'N', 8, 1);
     saveSettings();
     EXPECT_EQ(screenDuringPause().at(1), "\xBA Saving Configuration \xBA");
     EXPECT_EQ(describe(savedPortSettings), "COM3 1200,N,8,1 open")
         << "the saved defaults change all the same";
-    EXPECT_FALSE(std::filesystem::exists(folder.file("no-such-folder")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("no-such-folder")));
 }
 
 } // namespace

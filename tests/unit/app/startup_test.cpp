@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         TerminalTest::SetUp();
         terminal.port.close();
-        settingsPath = folder.file("quirno.PTR").c_str();
+        settingsPath = folder_.file("quirno.PTR").c_str();
     }
     void TearDown() override {
         clearPortPathOptions();
@@ -50,10 +50,10 @@ protected:
     }
     void writeSettings(const SettingsRecord& record) {
         const auto bytes = record.encode();
-        folder.write("quirno.PTR", std::string(bytes.begin(), bytes.end()));
+        folder_.write("quirno.PTR", std::string(bytes.begin(), bytes.end()));
     }
 
-    TemporaryFolder folder;
+    TemporaryFolder folder_;
 };
 
 TEST_F(StartupTest, InitialiseStateKeepsTheSettingsBesideAWritableExecutable) {
@@ -63,33 +63,33 @@ TEST_F(StartupTest, InitialiseStateKeepsTheSettingsBesideAWritableExecutable) {
     terminal.commandHistory[3] = "old";
     terminal.historyHead = 4;
     terminal.settingsLoaded = 1;
-    clock.advance(500);
-    initialiseState(folder.file("quirno").c_str());
-    EXPECT_EQ(std::string(settingsPath.text()), folder.file("quirno.PTR"));
-    EXPECT_EQ(std::string(terminal.programDirectory.text()), folder.path() + "/");
+    clock_.advance(500);
+    initialiseState(folder_.file("quirno").c_str());
+    EXPECT_EQ(std::string(settingsPath.text()), folder_.file("quirno.PTR"));
+    EXPECT_EQ(std::string(terminal.programDirectory.text()), folder_.path() + "/");
     EXPECT_EQ(terminal.exitRequested, 0);
     EXPECT_EQ(terminal.hexMode, 0);
     EXPECT_TRUE(terminal.typedLine == "");
     EXPECT_TRUE(terminal.commandHistory[3] == "");
     EXPECT_EQ(terminal.historyHead, 0);
     EXPECT_EQ(terminal.settingsLoaded, 0);
-    EXPECT_TRUE(terminal.lastReceiveTime == clock.current);
+    EXPECT_TRUE(terminal.lastReceiveTime == clock_.current);
     EXPECT_EQ(startCursorShape, console().cursorShape());
 }
 
 TEST_F(StartupTest, InitialiseStateFallsBackToTheUserConfigurationFolder) {
     const char* saved = std::getenv("XDG_CONFIG_HOME");
     const std::string previous = saved != nullptr ? saved : "";
-    ::setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", folder_.file("config").c_str(), 1);
     initialiseState("/nonexistent-quirno-folder/bin/quirno");
     if (saved != nullptr) {
         ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
     } else {
         ::unsetenv("XDG_CONFIG_HOME");
     }
-    EXPECT_EQ(std::string(settingsPath.text()), folder.file("config/quirno/quirno.PTR"));
-    EXPECT_EQ(std::string(terminal.programDirectory.text()), folder.file("config/quirno/"));
-    EXPECT_TRUE(std::filesystem::is_directory(folder.file("config/quirno")));
+    EXPECT_EQ(std::string(settingsPath.text()), folder_.file("config/quirno/quirno.PTR"));
+    EXPECT_EQ(std::string(terminal.programDirectory.text()), folder_.file("config/quirno/"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder_.file("config/quirno")));
 }
 
 TEST_F(StartupTest, WithoutASettingsFileTheDefaultsApply) {
@@ -105,12 +105,12 @@ TEST_F(StartupTest, WithoutASettingsFileTheDefaultsApply) {
 }
 
 TEST_F(StartupTest, TheCom5ProbeRunsFirstAndSetsThePortCount) {
-    serial.removeDevice(4);
-    const size_t before = serial.opens().size();
+    serial_.removeDevice(4);
+    const size_t before = serial_.opens().size();
     start({});
-    ASSERT_EQ(serial.opens().size(), before + 2);
-    EXPECT_EQ(serial.opens()[before].port, 4);
-    EXPECT_EQ(serial.opens()[before + 1].port, 0);
+    ASSERT_EQ(serial_.opens().size(), before + 2);
+    EXPECT_EQ(serial_.opens()[before].port, 4);
+    EXPECT_EQ(serial_.opens()[before + 1].port, 0);
     EXPECT_EQ(portCount, 4);
     EXPECT_EQ(describe(terminal.port.settings()), "COM1 9600,N,8,1 open")
         << "the next open closes the probe";
@@ -143,7 +143,7 @@ TEST_F(StartupTest, OptionsOverrideTheSettingsInCommandLineOrder) {
         SCOPED_TRACE(c.name);
         SetUp();
         MemoryDisplay screen(c.colourDisplay);
-        doubles.install(screen);
+        doubles_.install(screen);
         if (c.storedMode != 0) {
             SettingsRecord record;
             record.screen.currentMode = static_cast<uint8_t>(c.storedMode);
@@ -174,17 +174,17 @@ TEST_F(StartupTest, ScriptArgumentsTakeTheDefaultExtensionOnlyWithoutADot) {
         std::string fileOnDisk;
         std::string opened;
     };
-    std::filesystem::create_directory(folder.file("v1.2"));
+    std::filesystem::create_directory(folder_.file("v1.2"));
     const Case cases[] = {
-        {folder.file("TEST"), "TEST.SCR", folder.file("TEST.SCR")},
-        {folder.file("TEST.TXT"), "TEST.TXT", folder.file("TEST.TXT")},
-        {folder.file("v1.2/TEST"), "v1.2/TEST", folder.file("v1.2/TEST")},
-        {folder.file("LOWER"), "lower.scr", folder.file("LOWER.SCR")},
+        {folder_.file("TEST"), "TEST.SCR", folder_.file("TEST.SCR")},
+        {folder_.file("TEST.TXT"), "TEST.TXT", folder_.file("TEST.TXT")},
+        {folder_.file("v1.2/TEST"), "v1.2/TEST", folder_.file("v1.2/TEST")},
+        {folder_.file("LOWER"), "lower.scr", folder_.file("LOWER.SCR")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
         SetUp();
-        folder.write(c.fileOnDisk, "line\n");
+        folder_.write(c.fileOnDisk, "line\n");
         start({c.argument.c_str()});
         EXPECT_EQ(terminal.scriptActive, 1);
         EXPECT_EQ(std::string(terminal.scriptFileName.text()), c.opened);
@@ -196,11 +196,11 @@ TEST_F(StartupTest, ScriptArgumentsTakeTheDefaultExtensionOnlyWithoutADot) {
 }
 
 TEST_F(StartupTest, AnArgumentThatNamesNoOpenableScriptEndsInTheUsageText) {
-    folder.write("ONE.SCR", "a\n");
-    folder.write("TWO.SCR", "b\n");
-    const std::string one = folder.file("ONE");
-    const std::string two = folder.file("TWO");
-    const std::string missing = folder.file("MISSING");
+    folder_.write("ONE.SCR", "a\n");
+    folder_.write("TWO.SCR", "b\n");
+    const std::string one = folder_.file("ONE");
+    const std::string two = folder_.file("TWO");
+    const std::string missing = folder_.file("MISSING");
     const std::vector<std::vector<const char*>> cases = {
         {missing.c_str()}, {"/?"}, {one.c_str(), two.c_str()}, {""}};
     for (const auto& options : cases) {
@@ -232,11 +232,11 @@ TEST_F(StartupTest, TheSavedPortIsReopenedAndItsPendingInputDiscarded) {
     record.port.stopBits = 1;
     record.port.open = 0;
     writeSettings(record);
-    serial.receive(1, "noise from before");
+    serial_.receive(1, "noise from before");
     start({});
     EXPECT_EQ(terminal.settingsLoaded, 1);
     EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,1 open");
-    EXPECT_EQ(serial.waiting(1), 0u);
+    EXPECT_EQ(serial_.waiting(1), 0u);
     EXPECT_EQ(describe(savedPortSettings), "COM2 19200,E,7,1 open");
 }
 
@@ -274,7 +274,7 @@ TEST_F(StartupTest, ShortOrOddSettingsFilesStartWithTheDefaultsForWhatIsMissing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        folder.write("quirno.PTR", c.file);
+        folder_.write("quirno.PTR", c.file);
         start({});
         EXPECT_EQ(terminal.settingsLoaded, 1);
         const PortSettings port = terminal.port.settings();

@@ -28,24 +28,24 @@ protected:
     void SetUp() override {
         resetTerminalState();
         resetScreenModel();
-        doubles.install(serial).install(keys).install(speakerRecord).install(display);
+        doubles_.install(serial_).install(keys_).install(speakerRecord_).install(display_);
         console().setTextMode(text_modes::colour80x25);
         fillColourScheme(1);
-        terminal.clock = &clock;
+        terminal.clock = &clock_;
         terminal.port.open(com1, 9600, 'N', 8, 1);
     }
 
     void TearDown() override {
         resetTerminalState();
-        doubles.restore();
+        doubles_.restore();
     }
 
-    MemoryDisplay display;
-    TestKeyboard keys;
-    LoopbackSerialService serial;
-    RecordingSpeaker speakerRecord;
-    FakeTimeSource clock{TimeStamp(1995, 6, 15, 12, 0, 0, 0)};
-    TestDoubles doubles;
+    MemoryDisplay display_;
+    TestKeyboard keys_;
+    LoopbackSerialService serial_;
+    RecordingSpeaker speakerRecord_;
+    FakeTimeSource clock_{TimeStamp(1995, 6, 15, 12, 0, 0, 0)};
+    TestDoubles doubles_;
 };
 
 // The terminal as start-up leaves it, its data screen handed back, and pauses that only record
@@ -54,7 +54,7 @@ class TerminalTest : public TerminalBackendsTest<QueueKeyboard> {
 protected:
     void SetUp() override {
         TerminalBackendsTest::SetUp();
-        doubles.install(recordPause);
+        doubles_.install(recordPause);
         pauses().clear();
         savedCursorX = 1;
         savedCursorY = 1;
@@ -67,7 +67,7 @@ protected:
     }
     static void recordPause(int32_t milliseconds) { pauses().push_back(milliseconds); }
 
-    std::string written() { return serial.written(com1); }
+    std::string written() { return serial_.written(com1); }
 
     // The characters of a screen row from column x on.
     static std::string textAt(int x, int y, int count) {

@@ -20,11 +20,11 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "quirno-log-file-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
+        directory_ = pattern;
     }
-    void TearDown() override { fs::remove_all(directory); }
+    void TearDown() override { fs::remove_all(directory_); }
 
-    std::string path(const char* name) const { return (directory / name).string(); }
+    std::string path(const char* name) const { return (directory_ / name).string(); }
 
     static std::string contents(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
@@ -34,7 +34,7 @@ protected:
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    fs::path directory;
+    fs::path directory_;
 };
 
 TEST_F(LogFileTest, ModesOnExistingAndMissingFiles) {

@@ -19,14 +19,14 @@ using namespace std::chrono_literals;
 class PosixSerialTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.ready());
-        ASSERT_TRUE(parsePortPathOption(("/COM1=" + pty.slavePath).c_str()));
+        ASSERT_TRUE(pty_.ready());
+        ASSERT_TRUE(parsePortPathOption(("/COM1=" + pty_.slavePath).c_str()));
     }
     void TearDown() override { clearPortPathOptions(); }
 
     std::unique_ptr<SerialHandle> open(int32_t baud = 115200, char parity = 'N',
                                        int16_t dataBits = 8, int16_t stopBits = 1) {
-        return service.open(0, baud, parity, dataBits, stopBits);
+        return service_.open(0, baud, parity, dataBits, stopBits);
     }
 
     // Waits until count bytes are queued or the time is up; the bytes, in order.
@@ -35,17 +35,17 @@ protected:
         auto end = std::chrono::steady_clock::now() + 10s;
         char buffer[32000];
         while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
-            service.readBlock(handle, buffer, sizeof buffer);
+            service_.readBlock(handle, buffer, sizeof buffer);
             bytes.append(buffer, handle.count);
             if (handle.count == 0) {
-                service.idle(handle, SerialWait::receivedData, 100);
+                service_.idle(handle, SerialWait::receivedData, 100);
             }
         }
         return bytes;
     }
 
-    PtyPair pty;
-    SerialService& service = posixSerialService();
+    PtyPair pty_;
+    SerialService& service_ = posixSerialService();
 };
 
 double cpuSeconds() {
@@ -80,7 +80,7 @@ TEST_F(PosixSerialTest, LineSettingsReachTheDevice) {
         ASSERT_EQ(handle->status, serialSuccess);
 
         termios line{}; // the master reports the slave's settings
-        ASSERT_EQ(tcgetattr(pty.master, &line), 0);
+        ASSERT_EQ(tcgetattr(pty_.master, &line), 0);
         EXPECT_EQ(line.c_iflag, 0u) << "no error marking on a pseudo-terminal";
         EXPECT_EQ(line.c_oflag, 0u);
         EXPECT_EQ(line.c_lflag, 0u);
@@ -91,20 +91,20 @@ TEST_F(PosixSerialTest, LineSettingsReachTheDevice) {
         if (c.speed != 0) {
             EXPECT_EQ(cfgetospeed(&line), c.speed);
         } else {
-            EXPECT_EQ(readCustomBaud(pty.master), c.baud);
+            EXPECT_EQ(readCustomBaud(pty_.master), c.baud);
         }
-        EXPECT_EQ(service.close(*handle), serialSuccess);
+        EXPECT_EQ(service_.close(*handle), serialSuccess);
     }
 }
 
 TEST_F(PosixSerialTest, SetLineParametersChangesAnOpenPort) {
     auto handle = open(9600);
-    ASSERT_EQ(service.setLineParameters(*handle, 19200, 'N', 8, 2), serialSuccess);
+    ASSERT_EQ(service_.setLineParameters(*handle, 19200, 'N', 8, 2), serialSuccess);
     termios line{};
-    tcgetattr(pty.master, &line);
+    tcgetattr(pty_.master, &line);
     EXPECT_EQ(cfgetospeed(&line), speed_t{B19200});
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
-    EXPECT_EQ(service.setLineParameters(*handle, 230400, 'N', 8, 1), serialBadParameter);
+    EXPECT_EQ(service_.setLineParameters(*handle, 230400, 'N', 8, 1), serialBadParameter);
 }
 
 TEST_F(PosixSerialTest, OpenFailsForRefusedValuesAndMissingDevices) {
@@ -134,22 +134,22 @@ TEST_F(PosixSerialTest, OpenFailsForRefusedValuesAndMissingDevices) {
         auto handle = open(c.baud, c.parity, c.dataBits, c.stopBits);
         EXPECT_EQ(handle->status, c.status);
         char byte = 0;
-        EXPECT_EQ(service.readBlock(*handle, &byte, 1), serialNotOpen);
-        EXPECT_EQ(service.writeBlock(*handle, "x", 1), serialNotOpen);
-        EXPECT_EQ(service.close(*handle), serialNotOpen);
+        EXPECT_EQ(service_.readBlock(*handle, &byte, 1), serialNotOpen);
+        EXPECT_EQ(service_.writeBlock(*handle, "x", 1), serialNotOpen);
+        EXPECT_EQ(service_.close(*handle), serialNotOpen);
     }
-    EXPECT_EQ(service.open(12, 9600, 'N', 8, 1)->status, serialNoDevice);
+    EXPECT_EQ(service_.open(12, 9600, 'N', 8, 1)->status, serialNoDevice);
 }
 
 TEST_F(PosixSerialTest, CloseGivesBackTheSettingsFoundAtOpen) {
     // Held open by the test so the slave keeps its settings between the opens.
-    int slave = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    int slave = ::open(pty_.slavePath.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
     termios before{};
     tcgetattr(slave, &before);
     auto handle = open(2400, 'E', 7, 2);
     ASSERT_EQ(handle->status, serialSuccess);
-    service.close(*handle);
+    service_.close(*handle);
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -164,15 +164,15 @@ TEST_F(PosixSerialTest, EveryByteValueCrossesBothWays) {
     std::string all = testPattern(256 * 4);
     all += "\xFF\xFF";
 
-    ASSERT_TRUE(pty.send(all));
+    ASSERT_TRUE(pty_.send(all));
     EXPECT_EQ(readAll(*handle, all.size()), all);
-    EXPECT_EQ(service.lineStatus(*handle), 0) << "escaped FF is data, not an error";
+    EXPECT_EQ(service_.lineStatus(*handle), 0) << "escaped FF is data, not an error";
 
-    ASSERT_EQ(service.writeBlock(*handle, all.data(), static_cast<uint16_t>(all.size())),
+    ASSERT_EQ(service_.writeBlock(*handle, all.data(), static_cast<uint16_t>(all.size())),
               serialSuccess);
     EXPECT_EQ(handle->count, all.size());
-    EXPECT_EQ(service.writeByte(*handle, 0x0A), serialSuccess);
-    EXPECT_EQ(pty.receive(all.size() + 1), all + "\n") << "no output translation";
+    EXPECT_EQ(service_.writeByte(*handle, 0x0A), serialSuccess);
+    EXPECT_EQ(pty_.receive(all.size() + 1), all + "\n") << "no output translation";
 }
 
 TEST_F(PosixSerialTest, ASecondOpenOfAHeldPortFails) {
@@ -184,7 +184,7 @@ TEST_F(PosixSerialTest, ASecondOpenOfAHeldPortFails) {
     int finish[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(finish), 0);
-    service.close(*first);
+    service_.close(*first);
     pid_t child = fork();
     if (child == 0) {
         // Only the parent keeps these ends: should it fail and end, the child's read sees the end
@@ -211,12 +211,12 @@ TEST_F(PosixSerialTest, ASecondOpenOfAHeldPortFails) {
 
 TEST_F(PosixSerialTest, NotifyDescriptorIsReadableWhileBytesAreQueued) {
     auto handle = open();
-    int fd = service.receiveNotifyDescriptor(*handle);
+    int fd = service_.receiveNotifyDescriptor(*handle);
     ASSERT_GE(fd, 0);
     pollfd notify{fd, POLLIN, 0};
     EXPECT_EQ(poll(&notify, 1, 0), 0);
 
-    pty.send("abc");
+    pty_.send("abc");
     EXPECT_EQ(poll(&notify, 1, 5000), 1);
     EXPECT_EQ(readAll(*handle, 3), "abc");
     EXPECT_EQ(poll(&notify, 1, 0), 0) << "drained: not readable";
@@ -224,29 +224,29 @@ TEST_F(PosixSerialTest, NotifyDescriptorIsReadableWhileBytesAreQueued) {
 
 TEST_F(PosixSerialTest, HangUpOfTheFarEndIsReportedWithoutSpinning) {
     auto handle = open();
-    pty.send("before");
+    pty_.send("before");
     EXPECT_EQ(readAll(*handle, 6), "before");
-    pty.closeMaster();
-    for (int i = 0; i < 500 && !service.deviceLost(*handle); ++i) {
+    pty_.closeMaster();
+    for (int i = 0; i < 500 && !service_.deviceLost(*handle); ++i) {
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(service.deviceLost(*handle));
+    ASSERT_TRUE(service_.deviceLost(*handle));
 
     double cpuBefore = cpuSeconds();
     std::this_thread::sleep_for(500ms);
     EXPECT_LT(cpuSeconds() - cpuBefore, 0.2) << "the reader thread must block, not spin";
 
     char buffer[16];
-    EXPECT_EQ(service.readBlock(*handle, buffer, sizeof buffer), serialDeviceLost);
+    EXPECT_EQ(service_.readBlock(*handle, buffer, sizeof buffer), serialDeviceLost);
     EXPECT_EQ(handle->count, 0);
-    EXPECT_LT(service.writeByte(*handle, 'x'), 0);
-    EXPECT_EQ(service.close(*handle), serialSuccess);
+    EXPECT_LT(service_.writeByte(*handle, 'x'), 0);
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
 }
 
 TEST_F(PosixSerialTest, BreakKeepsTheReceiverRunning) {
     auto handle = open();
-    std::thread sender([this] { pty.send("during"); });
-    EXPECT_EQ(service.sendBreak(*handle, 100), serialSuccess);
+    std::thread sender([this] { pty_.send("during"); });
+    EXPECT_EQ(service_.sendBreak(*handle, 100), serialSuccess);
     sender.join();
     EXPECT_EQ(readAll(*handle, 6), "during");
 }

@@ -20,33 +20,33 @@ namespace {
 class PtyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave, 0);
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave_, 0);
     }
     void TearDown() override {
-        if (slave >= 0) {
-            close(slave);
+        if (slave_ >= 0) {
+            close(slave_);
         }
-        if (master >= 0) {
-            close(master);
+        if (master_ >= 0) {
+            close(master_);
         }
     }
 
     void type(const std::string& bytes) const {
-        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
     // Everything the program has written so far.
     std::string output() const {
         std::string bytes;
-        pollfd readable{master, POLLIN, 0};
+        pollfd readable{master_, POLLIN, 0};
         char buffer[4096];
         while (poll(&readable, 1, 50) > 0) {
-            const ssize_t count = read(master, buffer, sizeof buffer);
+            const ssize_t count = read(master_, buffer, sizeof buffer);
             if (count <= 0) {
                 break;
             }
@@ -55,8 +55,8 @@ protected:
         return bytes;
     }
 
-    int master = -1;
-    int slave = -1;
+    int master_ = -1;
+    int slave_ = -1;
 };
 
 bool sameModes(const termios& a, const termios& b) {
@@ -66,18 +66,18 @@ bool sameModes(const termios& a, const termios& b) {
 
 TEST_F(PtyTest, SessionTakesRawModeAndGivesTheTerminalBackAsFound) {
     termios original{};
-    ASSERT_EQ(tcgetattr(slave, &original), 0);
+    ASSERT_EQ(tcgetattr(slave_, &original), 0);
     {
-        TerminalSession session(slave, slave, TerminalCapabilities{});
+        TerminalSession session(slave_, slave_, TerminalCapabilities{});
         ASSERT_TRUE(session.active()) << session.error();
         termios raw{};
-        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        ASSERT_EQ(tcgetattr(slave_, &raw), 0);
         EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
         EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
         EXPECT_EQ(output(), "\x1b[?1049h");
     }
     termios after{};
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
     EXPECT_TRUE(sameModes(after, original));
     EXPECT_EQ(output(), "\x1b[0m\x1b[0 q\x1b[?1049l\x1b[?25h");
     restoreTerminal(); // nothing left to restore: no second leave sequence
@@ -86,7 +86,7 @@ TEST_F(PtyTest, SessionTakesRawModeAndGivesTheTerminalBackAsFound) {
 
 TEST_F(PtyTest, LinuxConsoleSessionClearsInsteadOfLeavingAnAlternateScreen) {
     {
-        TerminalSession session(slave, slave, capabilitiesFor("linux", nullptr));
+        TerminalSession session(slave_, slave_, capabilitiesFor("linux", nullptr));
         ASSERT_TRUE(session.active());
         EXPECT_EQ(output(), "");
     }
@@ -96,7 +96,7 @@ TEST_F(PtyTest, LinuxConsoleSessionClearsInsteadOfLeavingAnAlternateScreen) {
 TEST_F(PtyTest, SessionRefusesAnInputThatIsNoTerminal) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    TerminalSession session(pipeEnds[0], slave, TerminalCapabilities{});
+    TerminalSession session(pipeEnds[0], slave_, TerminalCapabilities{});
     EXPECT_FALSE(session.active());
     EXPECT_EQ(session.error(), "standard input is not a terminal");
     close(pipeEnds[0]);
@@ -104,9 +104,9 @@ TEST_F(PtyTest, SessionRefusesAnInputThatIsNoTerminal) {
 }
 
 TEST_F(PtyTest, KeyboardDecodesTypedBytesAndHoldsALoneEscape) {
-    TerminalSession session(slave, slave, TerminalCapabilities{});
-    TerminalKeyboard keys(slave);
-    EXPECT_EQ(keys.pollDescriptor(), slave);
+    TerminalSession session(slave_, slave_, TerminalCapabilities{});
+    TerminalKeyboard keys(slave_);
+    EXPECT_EQ(keys.pollDescriptor(), slave_);
     EXPECT_FALSE(keys.keyWaiting());
     type("a\x1b[21;3~\x7f");
     EXPECT_EQ(keys.readKey(), 'a');
@@ -125,14 +125,14 @@ TEST_F(PtyTest, KeyboardDecodesTypedBytesAndHoldsALoneEscape) {
 }
 
 TEST_F(PtyTest, HungUpTerminalEndsTheProgramInsteadOfSpinning) {
-    close(master); // the terminal goes away under the program
-    master = -1;
+    close(master_); // the terminal goes away under the program
+    master_ = -1;
     // The termination flag is program-wide: this runs in a child of its own, which the alarm
     // ends should the keyboard wait after all.
     EXPECT_EXIT(
         {
             alarm(5);
-            TerminalKeyboard keys(slave);
+            TerminalKeyboard keys(slave_);
             const bool waiting = keys.keyWaiting();
             const int key = keys.readKey();
             std::exit(waiting && key == 27 && terminationRequested() && keys.pollDescriptor() == -1
@@ -146,7 +146,7 @@ TEST_F(PtyTest, TerminationSignalCutsAWaitForAKeyShort) {
     EXPECT_EXIT(
         {
             installSignalHandlers();
-            TerminalKeyboard keys(slave);
+            TerminalKeyboard keys(slave_);
             ualarm(100000, 0);
             std::signal(SIGALRM, [](int) { kill(getpid(), SIGTERM); });
             const int key = keys.readKey();
@@ -156,7 +156,7 @@ TEST_F(PtyTest, TerminationSignalCutsAWaitForAKeyShort) {
 }
 
 TEST_F(PtyTest, DisplaySendsOnlyWhatChangedAndRedrawsAfterAResize) {
-    TerminalDisplay display(slave, TerminalCapabilities{});
+    TerminalDisplay display(slave_, TerminalCapabilities{});
     Console screen;
     screen.attach(display);
     screen.present(true);
@@ -173,7 +173,7 @@ TEST_F(PtyTest, DisplaySendsOnlyWhatChangedAndRedrawsAfterAResize) {
     winsize smaller{};
     smaller.ws_col = 40;
     smaller.ws_row = 10;
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &smaller), 0);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &smaller), 0);
     installSignalHandlers();
     kill(getpid(), SIGWINCH);
     screen.present(true);

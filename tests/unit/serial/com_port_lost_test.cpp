@@ -13,10 +13,10 @@ using ComPortLostTest = LoopbackPortTest;
 TEST_F(ComPortLostTest, ReleasingALostDeviceKeepsItsSettingsForTheReopen) {
     ComPort port;
     ASSERT_EQ(port.open(5, 19200, 'E', 7, 2), 1);
-    service.loseDevice(5);
+    service_.loseDevice(5);
     port.releaseLostDevice();
-    ASSERT_EQ(service.closes().size(), 1u);
-    EXPECT_EQ(service.closes()[0], 5);
+    ASSERT_EQ(service_.closes().size(), 1u);
+    EXPECT_EQ(service_.closes()[0], 5);
     const PortSettings kept = port.settings();
     PortSettings expected;
     expected.port = 5;
@@ -31,12 +31,12 @@ TEST_F(ComPortLostTest, ReleasingALostDeviceKeepsItsSettingsForTheReopen) {
     EXPECT_EQ(port.read(buffer, sizeof buffer, 0), 0);
 
     port.releaseLostDevice();
-    EXPECT_EQ(service.closes().size(), 1u) << "a closed port is left alone";
+    EXPECT_EQ(service_.closes().size(), 1u) << "a closed port is left alone";
     ComPort other;
     EXPECT_EQ(other.open(5, 9600, 'N', 8, 1), 1) << "the port is free for any object";
     other.close();
     EXPECT_EQ(port.open(kept.port, kept.baud, kept.parity, kept.dataBits, kept.stopBits), 1);
-    EXPECT_TRUE(reported.empty());
+    EXPECT_TRUE(reported_.empty());
 }
 
 } // namespace

@@ -17,16 +17,16 @@ using namespace std::chrono_literals;
 class ComPortOnPty : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.ready());
-        ASSERT_TRUE(parsePortPathOption(("/COM2=" + pty.slavePath).c_str()));
-        reports.clear();
+        ASSERT_TRUE(pty_.ready());
+        ASSERT_TRUE(parsePortPathOption(("/COM2=" + pty_.slavePath).c_str()));
+        reports_.clear();
         ErrorReporter::handler = [](const char* message, int16_t) -> int16_t {
-            reports.push_back(message);
+            reports_.push_back(message);
             return 0;
         };
     }
     void TearDown() override {
-        port.close();
+        port_.close();
         ErrorReporter::handler = nullptr;
         clearPortPathOptions();
     }
@@ -37,10 +37,10 @@ protected:
         std::string bytes;
         std::vector<char> buffer(32000);
         while (bytes.size() < count) {
-            uint16_t got = port.read(buffer.data(), 32000, 0);
+            uint16_t got = port_.read(buffer.data(), 32000, 0);
             bytes.append(buffer.data(), got);
             if (got == 0) {
-                pollfd queued{port.receiveNotifyDescriptor(), POLLIN, 0};
+                pollfd queued{port_.receiveNotifyDescriptor(), POLLIN, 0};
                 if (poll(&queued, 1, 2000) != 1) {
                     break;
                 }
@@ -49,55 +49,55 @@ protected:
         return bytes;
     }
 
-    static inline std::vector<std::string> reports;
-    PtyPair pty;
-    ComPort port;
+    static inline std::vector<std::string> reports_;
+    PtyPair pty_;
+    ComPort port_;
 };
 
 TEST_F(ComPortOnPty, BurstWrittenWhileNothingReadsIsKeptInOrder) {
-    ASSERT_EQ(port.open(1, 115200, 'N', 8, 1), 1);
+    ASSERT_EQ(port_.open(1, 115200, 'N', 8, 1), 1);
     // About a minute of the line at 115200 baud: far beyond what the kernel buffers for a pty,
     // so the writer gets through only if the port drains the device on its own.
     const std::string burst = testPattern(700 * 1024);
     std::atomic<bool> written{false};
-    std::thread writer([&] { written = pty.send(burst, 20000); });
+    std::thread writer([&] { written = pty_.send(burst, 20000); });
     writer.join();
     ASSERT_TRUE(written);
 
-    EXPECT_GT(port.rxCount(), 0);
+    EXPECT_GT(port_.rxCount(), 0);
     std::string received = readLikeTheMainLoop(burst.size());
     ASSERT_EQ(received.size(), burst.size());
     EXPECT_TRUE(received == burst) << "bytes reordered or changed";
-    EXPECT_EQ(port.lineStatus(), 0);
+    EXPECT_EQ(port_.lineStatus(), 0);
 }
 
 TEST_F(ComPortOnPty, FlushInputEmptiesWhatHasArrived) {
-    ASSERT_EQ(port.open(1, 9600, 'N', 8, 1), 1);
-    ASSERT_TRUE(pty.send(std::string(200, 'x')));
-    for (int i = 0; i < 500 && port.rxCount() < 200; ++i) {
+    ASSERT_EQ(port_.open(1, 9600, 'N', 8, 1), 1);
+    ASSERT_TRUE(pty_.send(std::string(200, 'x')));
+    for (int i = 0; i < 500 && port_.rxCount() < 200; ++i) {
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(port.flushInput(), 1);
+    EXPECT_EQ(port_.flushInput(), 1);
     char buffer[64];
-    EXPECT_EQ(port.read(buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(port_.read(buffer, sizeof buffer, 0), 0);
 }
 
 TEST_F(ComPortOnPty, TimedReadsWaitForTheInstrument) {
-    ASSERT_EQ(port.open(1, 115200, 'N', 8, 1), 1);
+    ASSERT_EQ(port_.open(1, 115200, 'N', 8, 1), 1);
     std::thread instrument([this] {
         std::this_thread::sleep_for(50ms);
-        pty.send("C");
+        pty_.send("C");
         std::this_thread::sleep_for(50ms);
-        pty.send("1234");
+        pty_.send("1234");
     });
-    EXPECT_EQ(port.readChar(10000), 'C');
+    EXPECT_EQ(port_.readChar(10000), 'C');
     char block[4];
-    EXPECT_EQ(port.read(block, 4, 10000), 4);
+    EXPECT_EQ(port_.read(block, 4, 10000), 4);
     EXPECT_EQ(std::string(block, 4), "1234");
     instrument.join();
-    EXPECT_EQ(port.readChar(20), serialNoData);
-    EXPECT_EQ(port.writeText("ID\r", 1000), 3);
-    EXPECT_EQ(pty.receive(3), "ID\r");
+    EXPECT_EQ(port_.readChar(20), serialNoData);
+    EXPECT_EQ(port_.writeText("ID\r", 1000), 3);
+    EXPECT_EQ(pty_.receive(3), "ID\r");
 }
 
 TEST_F(ComPortOnPty, PortHeldByAnotherProgramCannotBeOpened) {
@@ -121,27 +121,27 @@ TEST_F(ComPortOnPty, PortHeldByAnotherProgramCannotBeOpened) {
     ASSERT_EQ(::read(ready[0], &opened, 1), 1);
     ASSERT_EQ(opened, 'y');
 
-    EXPECT_EQ(port.open(1, 9600, 'N', 8, 1), 0);
-    EXPECT_EQ(reports, std::vector<std::string>{"Cannot Open Port"});
-    EXPECT_EQ(+port.settings().open, 0);
+    EXPECT_EQ(port_.open(1, 9600, 'N', 8, 1), 0);
+    EXPECT_EQ(reports_, std::vector<std::string>{"Cannot Open Port"});
+    EXPECT_EQ(+port_.settings().open, 0);
     (void)!::write(finish[1], "x", 1);
     waitpid(child, nullptr, 0);
-    EXPECT_EQ(port.open(1, 9600, 'N', 8, 1), 1);
+    EXPECT_EQ(port_.open(1, 9600, 'N', 8, 1), 1);
     for (int fd : {ready[0], ready[1], finish[0], finish[1]}) {
         ::close(fd);
     }
 }
 
 TEST_F(ComPortOnPty, UnpluggedDeviceIsNoticedAndTheNextOpenWorks) {
-    ASSERT_EQ(port.open(1, 9600, 'N', 8, 1), 1);
-    pty.closeMaster();
-    for (int i = 0; i < 500 && !port.deviceLost(); ++i) {
+    ASSERT_EQ(port_.open(1, 9600, 'N', 8, 1), 1);
+    pty_.closeMaster();
+    for (int i = 0; i < 500 && !port_.deviceLost(); ++i) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_TRUE(port.deviceLost());
+    EXPECT_TRUE(port_.deviceLost());
     char buffer[16];
-    EXPECT_EQ(port.read(buffer, sizeof buffer, 0), 0);
-    EXPECT_EQ(port.close(), 1);
+    EXPECT_EQ(port_.read(buffer, sizeof buffer, 0), 0);
+    EXPECT_EQ(port_.close(), 1);
     EXPECT_EQ(+portTable[1].open, 0);
 }
 

@@ -24,7 +24,7 @@ TEST_F(ComPortTest, FirstConstructionFillsTheTableAndConfiguresCom3AndCom4) {
 
     EXPECT_EQ(first.settings(), defaultsOf0);
     expectTableAtDefaults();
-    const auto& calls = service.hardwareConfigurations();
+    const auto& calls = service_.hardwareConfigurations();
     ASSERT_EQ(calls.size(), 2u) << "only the first ComPort configures the hardware";
     EXPECT_EQ(calls[0].port, 2);
     EXPECT_EQ(calls[0].hardware.baseAddress, 0x3E8);
@@ -49,10 +49,10 @@ TEST_F(ComPortTest, OpenKeepsTheSettingsInTheObjectAndTheTable) {
     const PortSettings expected{1, 19200, 'E', 7, 1, 1};
     EXPECT_EQ(port.settings(), expected);
     EXPECT_EQ(portTable[1].encode(), expected.encode());
-    ASSERT_EQ(service.opens().size(), 1u);
-    EXPECT_EQ(service.opens()[0].baud, 19200);
-    EXPECT_EQ(service.opens()[0].parity, 'E');
-    EXPECT_TRUE(reported.empty());
+    ASSERT_EQ(service_.opens().size(), 1u);
+    EXPECT_EQ(service_.opens()[0].baud, 19200);
+    EXPECT_EQ(service_.opens()[0].parity, 'E');
+    EXPECT_TRUE(reported_.empty());
 }
 
 TEST_F(ComPortTest, CloseResetsObjectAndTableButKeepsThePort) {
@@ -62,21 +62,21 @@ TEST_F(ComPortTest, CloseResetsObjectAndTableButKeepsThePort) {
 
     EXPECT_EQ(port.settings(), (PortSettings{3, 9600, 'N', 8, 1, 0}));
     EXPECT_EQ(portTable[3], (PortSettings{3, 9600, 'N', 8, 1, 0}));
-    EXPECT_EQ(service.closes(), std::vector<int16_t>{3});
+    EXPECT_EQ(service_.closes(), std::vector<int16_t>{3});
     EXPECT_EQ(port.close(), 1) << "a second close does nothing and still gives 1";
-    EXPECT_EQ(service.closes().size(), 1u);
+    EXPECT_EQ(service_.closes().size(), 1u);
 }
 
 TEST_F(ComPortTest, ReopeningClosesThePortHeldBefore) {
     ComPort port;
     port.open(0, 9600, 'N', 8, 1);
     ASSERT_EQ(port.open(0, 2400, 'S', 8, 1), 1) << "its own port is no conflict";
-    EXPECT_EQ(service.closes(), std::vector<int16_t>{0});
+    EXPECT_EQ(service_.closes(), std::vector<int16_t>{0});
     EXPECT_EQ(+portTable[0].baud, 2400);
 }
 
 TEST_F(ComPortTest, FailedOpensReportAndKeepTheRequestedValues) {
-    service.removeDevice(4);
+    service_.removeDevice(4);
     struct Case {
         const char* name;
         int16_t port;
@@ -99,15 +99,15 @@ TEST_F(ComPortTest, FailedOpensReportAndKeepTheRequestedValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reported.clear();
-        std::size_t opensBefore = service.opens().size();
+        reported_.clear();
+        std::size_t opensBefore = service_.opens().size();
         ComPort port;
 
         EXPECT_EQ(port.open(c.port, c.baud, c.parity, c.dataBits, c.stopBits), 0);
         EXPECT_EQ(port.settings(),
                   (PortSettings{c.port, c.baud, c.parity, c.dataBits, c.stopBits, 0}));
-        EXPECT_EQ(reported, std::vector<std::string>{"Cannot Open Port 0"});
-        EXPECT_EQ(service.opens().size() - opensBefore, c.reachesService ? 1u : 0u);
+        EXPECT_EQ(reported_, std::vector<std::string>{"Cannot Open Port 0"});
+        EXPECT_EQ(service_.opens().size() - opensBefore, c.reachesService ? 1u : 0u);
         expectTableAtDefaults();
         EXPECT_EQ(port.read(nullptr, 0, 0), 0);
     }
@@ -127,13 +127,13 @@ TEST_F(ComPortTest, SecondObjectOnAnOpenPortGetsAConflict) {
     ASSERT_EQ(first.open(6, 38400, 'N', 8, 1), 1);
 
     EXPECT_EQ(second.open(6, 9600, 'N', 8, 1), 0);
-    EXPECT_EQ(reported, std::vector<std::string>{"Port Conflict 0"});
+    EXPECT_EQ(reported_, std::vector<std::string>{"Port Conflict 0"});
     EXPECT_EQ(second.settings(), defaultsOf0) << "a conflict stores nothing";
-    EXPECT_EQ(service.opens().size(), 1u);
+    EXPECT_EQ(service_.opens().size(), 1u);
     EXPECT_EQ(+first.settings().open, 1);
     EXPECT_EQ(+portTable[6].baud, 38400);
 
-    service.receive(6, "ok");
+    service_.receive(6, "ok");
     char buffer[8];
     EXPECT_EQ(first.read(buffer, sizeof buffer, 0), 2) << "the first keeps its port";
 }
@@ -143,7 +143,7 @@ TEST_F(ComPortTest, DestructionClosesThePort) {
         ComPort port;
         port.open(7, 9600, 'N', 8, 1);
     }
-    EXPECT_EQ(service.closes(), std::vector<int16_t>{7});
+    EXPECT_EQ(service_.closes(), std::vector<int16_t>{7});
     EXPECT_EQ(+portTable[7].open, 0);
 }
 
@@ -166,7 +166,7 @@ TEST_F(ComPortTest, EveryOperationOfAClosedPortFails) {
     EXPECT_EQ(port.receiveNotifyDescriptor(), -1);
     EXPECT_FALSE(port.deviceLost());
     EXPECT_EQ(port.close(), 1);
-    EXPECT_TRUE(service.opens().empty());
+    EXPECT_TRUE(service_.opens().empty());
 }
 
 TEST_F(ComPortTest, ReadTakesWhatIsWaitingAtOnce) {
@@ -175,10 +175,10 @@ TEST_F(ComPortTest, ReadTakesWhatIsWaitingAtOnce) {
     std::vector<uint8_t> buffer(32000);
     EXPECT_EQ(port.read(buffer.data(), 32000, 0), 0);
 
-    service.receive(0, "0123456789");
+    service_.receive(0, "0123456789");
     ASSERT_EQ(port.read(buffer.data(), 32000, 0), 10);
     EXPECT_EQ(std::memcmp(buffer.data(), "0123456789", 10), 0);
-    service.receive(0, "abc");
+    service_.receive(0, "abc");
     EXPECT_EQ(port.read(buffer.data(), 2, 0), 2);
     EXPECT_EQ(port.readChar(0), 'c');
     EXPECT_EQ(port.readChar(0), serialNoData);
@@ -187,9 +187,9 @@ TEST_F(ComPortTest, ReadTakesWhatIsWaitingAtOnce) {
 TEST_F(ComPortTest, LineStatusReportsTheFourErrorBitsUntilCleared) {
     ComPort port;
     port.open(0, 9600, 'N', 8, 1);
-    service.injectLineStatus(0, 0x01 | LineFraming | 0x20 | 0x100);
+    service_.injectLineStatus(0, 0x01 | LineFraming | 0x20 | 0x100);
     EXPECT_EQ(port.lineStatus(), LineFraming);
-    service.injectLineStatus(0, LineOverrun);
+    service_.injectLineStatus(0, LineOverrun);
     EXPECT_EQ(port.lineStatus(), LineFraming | LineOverrun) << "bits accumulate";
     EXPECT_EQ(port.clearLineStatus(), 1);
     EXPECT_EQ(port.lineStatus(), 0);
@@ -201,22 +201,22 @@ TEST_F(ComPortTest, WriteCountsOnlyWhenEveryByteWasTaken) {
     EXPECT_EQ(port.writeText("ID\r", 0), 3);
     EXPECT_EQ(port.writeChar(0x141, 0), 0) << "the low 8 bits go out";
 
-    service.limitWrites(0, 3);
+    service_.limitWrites(0, 3);
     EXPECT_EQ(port.write("HELLO", 5, 0), 0);
     EXPECT_EQ(port.writeChar('x', 0), serialTransmitFull);
-    EXPECT_EQ(service.written(0), "ID\rAHEL");
+    EXPECT_EQ(service_.written(0), "ID\rAHEL");
 }
 
 TEST_F(ComPortTest, FlushInputDiscardsInBlocksOf64) {
     ComPort port;
     port.open(0, 9600, 'N', 8, 1);
-    service.receive(0, std::string(200, 'x'));
+    service_.receive(0, std::string(200, 'x'));
     EXPECT_EQ(port.flushInput(), 1);
     char buffer[16];
     EXPECT_EQ(port.read(buffer, sizeof buffer, 0), 0);
     EXPECT_EQ(port.flushInput(), 1) << "an empty queue is emptied too";
 
-    service.failReads(0, serialIoError);
+    service_.failReads(0, serialIoError);
     EXPECT_EQ(port.flushInput(), 0);
 }
 
@@ -225,7 +225,7 @@ TEST_F(ComPortTest, SendBreakPassesTheLow16BitsOfTheDuration) {
     port.open(0, 9600, 'N', 8, 1);
     EXPECT_EQ(port.sendBreak(700), 1);
     EXPECT_EQ(port.sendBreak(70000), 1);
-    EXPECT_EQ(service.breaks(0), (std::vector<uint16_t>{700, 70000 & 0xFFFF}));
+    EXPECT_EQ(service_.breaks(0), (std::vector<uint16_t>{700, 70000 & 0xFFFF}));
 }
 
 TEST_F(ComPortTest, ReconfigureChangesTheLineInPlace) {
@@ -239,14 +239,14 @@ TEST_F(ComPortTest, ReconfigureChangesTheLineInPlace) {
     EXPECT_EQ(port.reconfigure(4800, 'Q', 7, 2), 0);
     EXPECT_EQ(port.settings().parity, 'Q') << "the object keeps what was asked for";
     EXPECT_EQ(portTable[2].parity, 'o') << "the table keeps what the line runs with";
-    EXPECT_TRUE(service.closes().empty());
+    EXPECT_TRUE(service_.closes().empty());
 }
 
 TEST_F(ComPortTest, LostDeviceGivesNoDataAndIsReported) {
     ComPort port;
     port.open(4, 9600, 'N', 8, 1);
-    service.receive(4, "last");
-    service.loseDevice(4);
+    service_.receive(4, "last");
+    service_.loseDevice(4);
     EXPECT_TRUE(port.deviceLost());
     char buffer[16];
     EXPECT_EQ(port.read(buffer, sizeof buffer, 0), 4) << "what came before is still read";

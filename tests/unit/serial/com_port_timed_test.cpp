@@ -25,59 +25,59 @@ TEST_F(TimedComPortTest, ReadCharWaitsForALateByteOrTheDeadline) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        port.flushInput();
+        port_.flushInput();
         int64_t start = now();
         if (c.arrival >= 0) {
-            service.receiveAt(0, start + c.arrival, "A");
+            service_.receiveAt(0, start + c.arrival, "A");
         }
-        EXPECT_EQ(port.readChar(c.timeout), c.result);
+        EXPECT_EQ(port_.readChar(c.timeout), c.result);
         EXPECT_EQ(now() - start, c.waited);
-        service.advance(5000); // past any late byte of this case
+        service_.advance(5000); // past any late byte of this case
     }
 }
 
 TEST_F(TimedComPortTest, ReadCollectsPiecesUntilTheCountIsReached) {
-    service.receive(0, "abcd");
-    service.receiveAt(0, 300, "efg");
-    service.receiveAt(0, 700, "hijXYZ");
+    service_.receive(0, "abcd");
+    service_.receiveAt(0, 300, "efg");
+    service_.receiveAt(0, 700, "hijXYZ");
     char buffer[16] = {};
-    EXPECT_EQ(port.read(buffer, 10, 1000), 10);
+    EXPECT_EQ(port_.read(buffer, 10, 1000), 10);
     EXPECT_EQ(std::string(buffer, 10), "abcdefghij");
     EXPECT_EQ(now(), 700);
-    EXPECT_EQ(port.read(buffer, 10, 1000), 3) << "short of count at the deadline";
+    EXPECT_EQ(port_.read(buffer, 10, 1000), 3) << "short of count at the deadline";
     EXPECT_EQ(std::string(buffer, 3), "XYZ");
     EXPECT_EQ(now(), 1700);
 }
 
 TEST_F(TimedComPortTest, ReadEndsAtOnceOnAnErrorOfTheService) {
-    service.receive(0, "ab");
-    service.failReads(0, serialIoError);
+    service_.receive(0, "ab");
+    service_.failReads(0, serialIoError);
     char buffer[4];
-    EXPECT_EQ(port.read(buffer, 4, 60000), 0);
+    EXPECT_EQ(port_.read(buffer, 4, 60000), 0);
     EXPECT_EQ(now(), 0);
 }
 
 TEST_F(TimedComPortTest, WritesRetryWhileTheQueueIsFullUntilTheDeadline) {
-    service.limitWrites(0, 2);
-    EXPECT_EQ(port.write("12345", 5, 500), 0);
+    service_.limitWrites(0, 2);
+    EXPECT_EQ(port_.write("12345", 5, 500), 0);
     EXPECT_EQ(now(), 500);
-    EXPECT_EQ(service.written(0), "12") << "the part taken stays taken";
+    EXPECT_EQ(service_.written(0), "12") << "the part taken stays taken";
 
-    service.limitWrites(0, 0);
-    EXPECT_EQ(port.writeChar('z', 250), serialTransmitFull);
+    service_.limitWrites(0, 0);
+    EXPECT_EQ(port_.writeChar('z', 250), serialTransmitFull);
     EXPECT_EQ(now(), 750);
 
-    service.limitWrites(0, 100);
-    EXPECT_EQ(port.write("345", 3, 500), 3);
-    EXPECT_EQ(port.writeChar('z', -1), 0);
-    EXPECT_EQ(service.written(0), "12345z");
+    service_.limitWrites(0, 100);
+    EXPECT_EQ(port_.write("345", 3, 500), 3);
+    EXPECT_EQ(port_.writeChar('z', -1), 0);
+    EXPECT_EQ(service_.written(0), "12345z");
     EXPECT_EQ(now(), 750) << "no waiting when there is room";
 }
 
 TEST_F(TimedComPortTest, WritesStopAtOnceOnAnErrorThatIsNotBusy) {
-    service.loseDevice(0);
-    EXPECT_EQ(port.writeChar('a', 30000), serialDeviceLost);
-    EXPECT_EQ(port.write("abc", 3, 30000), 0);
+    service_.loseDevice(0);
+    EXPECT_EQ(port_.writeChar('a', 30000), serialDeviceLost);
+    EXPECT_EQ(port_.write("abc", 3, 30000), 0);
     EXPECT_EQ(now(), 0);
 }
 

@@ -13,20 +13,20 @@
 class LoopbackPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        doubles.install(service);
-        reported.clear();
+        doubles_.install(service_);
+        reported_.clear();
         ErrorReporter::handler = [](const char* message, int16_t code) -> int16_t {
-            reported.push_back(std::string(message) + " " + std::to_string(code));
+            reported_.push_back(std::string(message) + " " + std::to_string(code));
             return 7;
         };
     }
     ~LoopbackPortTest() override { ErrorReporter::handler = nullptr; }
 
-    static inline std::vector<std::string> reported;
-    LoopbackSerialService service;
+    static inline std::vector<std::string> reported_;
+    LoopbackSerialService service_;
     // Puts the service back on destruction, not in TearDown: port objects of a derived fixture
     // are destroyed after TearDown, and close through the service they were opened with.
-    TestDoubles doubles;
+    TestDoubles doubles_;
 };
 
 // A port open on the loopback service. Its clock only moves in idle waits, so the clock after a
@@ -35,9 +35,9 @@ class OpenLoopbackPortTest : public LoopbackPortTest {
 protected:
     void SetUp() override {
         LoopbackPortTest::SetUp();
-        ASSERT_EQ(port.open(0, 115200, 'N', 8, 1), 1);
+        ASSERT_EQ(port_.open(0, 115200, 'N', 8, 1), 1);
     }
-    int64_t now() { return service.nowMilliseconds(); }
+    int64_t now() { return service_.nowMilliseconds(); }
 
-    ComPort port;
+    ComPort port_;
 };

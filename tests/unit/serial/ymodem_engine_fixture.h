@@ -76,20 +76,20 @@ class YmodemEngineTest : public ::testing::Test {
 protected:
     YmodemResult run() {
         YmodemEngine engine({
-            .line = line,
-            .clock = clock,
-            .keyboard = keys,
-            .files = files,
-            .pause = [this](int32_t milliseconds) { pauses.push_back(milliseconds); },
-            .status = [this](const char* text) { messages.emplace_back(text); },
+            .line = line_,
+            .clock = clock_,
+            .keyboard = keys_,
+            .files = files_,
+            .pause = [this](int32_t milliseconds) { pauses_.push_back(milliseconds); },
+            .status = [this](const char* text) { messages_.emplace_back(text); },
             .progress =
                 [this](const TransferProgress& progress) {
-                    progressSeen.push_back(
+                    progressSeen_.push_back(
                         {progress.fileName ? std::optional<std::string>(progress.fileName)
                                            : std::nullopt,
                          progress.blockNumber, progress.bytesReceived, progress.fileLength});
-                    if (onProgress) {
-                        onProgress(progress);
+                    if (onProgress_) {
+                        onProgress_(progress);
                     }
                 },
         });
@@ -97,15 +97,15 @@ protected:
     }
 
     bool shown(const std::string& message) const {
-        return std::find(messages.begin(), messages.end(), message) != messages.end();
+        return std::find(messages_.begin(), messages_.end(), message) != messages_.end();
     }
 
-    FakeTimeSource clock{TimeStamp(0, 740000)};
-    ScriptedLine line{clock};
-    QueueKeyboard keys;
-    MemoryFiles files;
-    std::vector<std::string> messages;
-    std::vector<SeenProgress> progressSeen;
-    std::vector<int32_t> pauses;
-    std::function<void(const TransferProgress&)> onProgress;
+    FakeTimeSource clock_{TimeStamp(0, 740000)};
+    ScriptedLine line_{clock_};
+    QueueKeyboard keys_;
+    MemoryFiles files_;
+    std::vector<std::string> messages_;
+    std::vector<SeenProgress> progressSeen_;
+    std::vector<int32_t> pauses_;
+    std::function<void(const TransferProgress&)> onProgress_;
 };

@@ -59,22 +59,22 @@ TEST_F(YmodemEngineTest, FaultyBlockIsAskedForAgainAndTheFileArrivesWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        line.written.clear();
-        messages.clear();
-        files = MemoryFiles{};
-        scriptWithFault(line, c.faulty, c.fault);
+        line_.written.clear();
+        messages_.clear();
+        files_ = MemoryFiles{};
+        scriptWithFault(line_, c.faulty, c.fault);
 
         EXPECT_EQ(run(), ymodemCompleted);
 
-        EXPECT_EQ(files.files[threeBlocks.name].content, threeBlocks.data);
+        EXPECT_EQ(files_.files[threeBlocks.name].content, threeBlocks.data);
         Bytes expected = cleanReplies({3});
         // The request goes in after the ACK of the block before the faulty one.
         expected.insert(expected.begin() + 2 + c.faulty, c.request);
-        EXPECT_EQ(line.written, expected);
+        EXPECT_EQ(line_.written, expected);
         if (c.message) {
             EXPECT_TRUE(shown(c.message)) << c.message;
         }
-        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+        EXPECT_EQ(std::count_if(messages_.begin(), messages_.end(),
                                 [](const std::string& m) { return m.starts_with("Bad"); }),
                   c.message ? 1 : 0);
     }
@@ -89,49 +89,49 @@ TEST_F(YmodemEngineTest, TenConsecutiveErrorsEndTheTransferAndAGoodBlockStartsTh
     };
     for (const Case& c : {Case{9, 9, ymodemCompleted}, Case{10, 0, ymodemFailed}}) {
         SCOPED_TRACE(testing::Message() << c.badOnBlock2 << " and " << c.badOnBlock3);
-        line = ScriptedLine(clock);
-        files = MemoryFiles{};
-        line.answer(ymodemHeader(threeBlocks.name, threeBlocks.fields));
-        line.answerSilence();
-        line.answer(blocks[0]);
+        line_ = ScriptedLine(clock_);
+        files_ = MemoryFiles{};
+        line_.answer(ymodemHeader(threeBlocks.name, threeBlocks.fields));
+        line_.answerSilence();
+        line_.answer(blocks[0]);
         for (int i = 0; i < c.badOnBlock2; ++i) {
-            line.answer(corrupted(blocks[1], 9));
+            line_.answer(corrupted(blocks[1], 9));
         }
-        line.answer(blocks[1]);
+        line_.answer(blocks[1]);
         for (int i = 0; i < c.badOnBlock3; ++i) {
-            line.answer(corrupted(blocks[2], 9));
+            line_.answer(corrupted(blocks[2], 9));
         }
-        line.answer(blocks[2]);
-        line.answer({eot});
-        line.answerSilence();
-        line.answer(ymodemEndOfBatch());
+        line_.answer(blocks[2]);
+        line_.answer({eot});
+        line_.answerSilence();
+        line_.answer(ymodemEndOfBatch());
 
         EXPECT_EQ(run(), c.result);
 
         if (c.result == ymodemFailed) {
-            EXPECT_EQ(messages.back(), "Bad CRC on block number 2");
-            EXPECT_EQ(line.writes.back(), cancelSequence);
-            EXPECT_EQ(std::count(line.written.begin(), line.written.end(), nak), 10);
-            EXPECT_EQ(files.files[threeBlocks.name].content.size(), 128u);
-            EXPECT_TRUE(files.files[threeBlocks.name].closed);
+            EXPECT_EQ(messages_.back(), "Bad CRC on block number 2");
+            EXPECT_EQ(line_.writes.back(), cancelSequence);
+            EXPECT_EQ(std::count(line_.written.begin(), line_.written.end(), nak), 10);
+            EXPECT_EQ(files_.files[threeBlocks.name].content.size(), 128u);
+            EXPECT_TRUE(files_.files[threeBlocks.name].closed);
         } else {
-            EXPECT_EQ(files.files[threeBlocks.name].content, threeBlocks.data);
+            EXPECT_EQ(files_.files[threeBlocks.name].content, threeBlocks.data);
         }
     }
 }
 
 TEST_F(YmodemEngineTest, TwoCansFromTheSenderEndTheTransfer) {
     const std::vector<Bytes> blocks = dataBlocks(threeBlocks);
-    line.answer(ymodemHeader(threeBlocks.name, threeBlocks.fields));
-    line.answerSilence();
-    line.answer(blocks[0]);
-    line.answer(Bytes(8, can) + Bytes(8, bs));
+    line_.answer(ymodemHeader(threeBlocks.name, threeBlocks.fields));
+    line_.answerSilence();
+    line_.answer(blocks[0]);
+    line_.answer(Bytes(8, can) + Bytes(8, bs));
 
     EXPECT_EQ(run(), ymodemFailed);
 
-    EXPECT_EQ(line.written, (Bytes{crcRequest, ack, crcRequest, ack, nak}) + cancelSequence);
-    EXPECT_EQ(files.files[threeBlocks.name].content.size(), 128u);
-    EXPECT_EQ(line.discarded, 14u) << "what is left on the line is thrown away at the end";
+    EXPECT_EQ(line_.written, (Bytes{crcRequest, ack, crcRequest, ack, nak}) + cancelSequence);
+    EXPECT_EQ(files_.files[threeBlocks.name].content.size(), 128u);
+    EXPECT_EQ(line_.discarded, 14u) << "what is left on the line is thrown away at the end";
 }
 
 TEST_F(YmodemEngineTest, FileErrorsEndTheTransferWithTheCancelSequence) {
@@ -165,27 +165,27 @@ TEST_F(YmodemEngineTest, FileErrorsEndTheTransferWithTheCancelSequence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        line = ScriptedLine(clock);
-        messages.clear();
-        files = MemoryFiles{};
-        files.refusedName = c.refusedName;
-        files.writeFailsAfter = c.writeFailsAfter;
-        files.closeFails = c.closeFails;
-        scriptBatch(line, {threeBlocks});
+        line_ = ScriptedLine(clock_);
+        messages_.clear();
+        files_ = MemoryFiles{};
+        files_.refusedName = c.refusedName;
+        files_.writeFailsAfter = c.writeFailsAfter;
+        files_.closeFails = c.closeFails;
+        scriptBatch(line_, {threeBlocks});
 
         EXPECT_EQ(run(), ymodemFailed);
 
-        ASSERT_GE(messages.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(messages.end() - 2, messages.end()), c.lastMessages);
-        EXPECT_EQ(line.written, c.written);
+        ASSERT_GE(messages_.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(messages_.end() - 2, messages_.end()), c.lastMessages);
+        EXPECT_EQ(line_.written, c.written);
         if (c.refusedName.empty()) {
-            EXPECT_TRUE(files.files[threeBlocks.name].closed);
+            EXPECT_TRUE(files_.files[threeBlocks.name].closed);
         }
     }
 }
 
 TEST_F(YmodemEngineTest, LineThatTakesNothingTimesOutShowingTheSecondsLeft) {
-    line.busyTries = 1000000;
+    line_.busyTries = 1000000;
 
     EXPECT_EQ(run(), ymodemFailed);
 
@@ -198,30 +198,30 @@ TEST_F(YmodemEngineTest, LineThatTakesNothingTimesOutShowingTheSecondsLeft) {
         expected.push_back(std::to_string(left) + " sec to complete WriteBuffer");
     }
     expected.push_back("Timeout error sending buffer");
-    EXPECT_EQ(messages, expected);
-    EXPECT_TRUE(line.written.empty());
+    EXPECT_EQ(messages_, expected);
+    EXPECT_TRUE(line_.written.empty());
 }
 
 TEST_F(YmodemEngineTest, LineErrorEndsTheSendAtOnce) {
-    line.failWith = -9;
+    line_.failWith = -9;
 
     EXPECT_EQ(run(), ymodemFailed);
 
-    EXPECT_EQ(messages,
+    EXPECT_EQ(messages_,
               (std::vector<std::string>{"Error -9 sending buffer", "Error -9 sending buffer"}));
 }
 
 TEST_F(YmodemEngineTest, EscapeWhileTheLineIsBusyAborts) {
-    line.busyTries = 1000000;
-    onProgress = [&](const TransferProgress&) {
-        if (clock.current - TimeStamp(0, 740000) >= TimeStamp(500, 0)) {
-            keys.push(27);
+    line_.busyTries = 1000000;
+    onProgress_ = [&](const TransferProgress&) {
+        if (clock_.current - TimeStamp(0, 740000) >= TimeStamp(500, 0)) {
+            keys_.push(27);
         }
     };
 
     EXPECT_EQ(run(), ymodemAborted);
 
-    EXPECT_EQ(messages.front(), "25 sec left to WriteChar");
+    EXPECT_EQ(messages_.front(), "25 sec left to WriteChar");
     EXPECT_TRUE(shown("Transfer aborted..."));
     EXPECT_FALSE(shown("Timeout error sending buffer"));
 }

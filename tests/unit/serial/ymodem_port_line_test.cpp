@@ -27,16 +27,16 @@ TEST_F(YmodemPortLineTest, QuietHookRunsOnlyAfterTheLineWasSilent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int quietCalls = 0;
-        YmodemPortLine line(port, [&quietCalls] { ++quietCalls; });
+        YmodemPortLine line(port_, [&quietCalls] { ++quietCalls; });
         const int64_t start = now();
         if (c.arrival >= 0) {
-            service.receiveAt(0, start + c.arrival, "A");
+            service_.receiveAt(0, start + c.arrival, "A");
         }
         EXPECT_EQ(line.readByte(c.timeout), c.result);
         EXPECT_EQ(quietCalls, c.quietCalls);
         EXPECT_LE(now() - start, c.timeout);
-        service.advance(5000);
-        port.flushInput();
+        service_.advance(5000);
+        port_.flushInput();
     }
 }
 

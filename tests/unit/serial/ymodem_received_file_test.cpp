@@ -22,13 +22,13 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "quirno-received-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        previous = fs::current_path();
-        fs::current_path(directory);
+        directory_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(directory_);
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
+        fs::current_path(previous_);
+        fs::remove_all(directory_);
     }
 
     static std::string contents(const fs::path& path) {
@@ -39,8 +39,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    fs::path directory;
-    fs::path previous;
+    fs::path directory_;
+    fs::path previous_;
 };
 
 // Sets TZ for the life of the object.
@@ -48,22 +48,22 @@ class TimeZone {
 public:
     explicit TimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ")) {
-            saved = old;
+            saved_ = old;
         }
         setenv("TZ", zone, 1);
         tzset();
     }
     ~TimeZone() {
-        if (saved.empty()) {
+        if (saved_.empty()) {
             unsetenv("TZ");
         } else {
-            setenv("TZ", saved.c_str(), 1);
+            setenv("TZ", saved_.c_str(), 1);
         }
         tzset();
     }
 
 private:
-    std::string saved;
+    std::string saved_;
 };
 
 time_t modificationTimeOf(const char* name) {

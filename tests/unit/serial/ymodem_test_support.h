@@ -168,20 +168,20 @@ public:
             return false;
         }
         files[name] = File{};
-        current = &files[name];
+        current_ = &files[name];
         return true;
     }
     bool write(const uint8_t* data, size_t count) override {
-        if (writeFailsAfter && current->content.size() + count > *writeFailsAfter) {
+        if (writeFailsAfter && current_->content.size() + count > *writeFailsAfter) {
             return false;
         }
-        current->content.insert(current->content.end(), data, data + count);
+        current_->content.insert(current_->content.end(), data, data + count);
         return true;
     }
     bool close(std::optional<uint32_t> modificationTime) override {
-        current->modificationTime = modificationTime;
-        current->closed = true;
-        current = nullptr;
+        current_->modificationTime = modificationTime;
+        current_->closed = true;
+        current_ = nullptr;
         return !closeFails;
     }
 
@@ -193,5 +193,5 @@ public:
     bool closeFails = false;
 
 private:
-    File* current = nullptr;
+    File* current_ = nullptr;
 };

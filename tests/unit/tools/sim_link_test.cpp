@@ -12,29 +12,29 @@
 namespace {
 
 // The instrument served on a real pseudo-terminal by a thread, as the quirno-sim program does;
-// its control pipe (stop) also takes the unplug and plug-in commands.
+// its control pipe (stop_) also takes the unplug and plug-in commands.
 class SimLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(link.open(error)) << error;
-        ASSERT_EQ(pipe(stop), 0);
+        ASSERT_TRUE(link_.open(error)) << error;
+        ASSERT_EQ(pipe(stop_), 0);
     }
     void TearDown() override {
-        if (server.joinable()) {
-            (void)!::write(stop[1], "x", 1);
-            server.join();
+        if (server_.joinable()) {
+            (void)!::write(stop_[1], "x", 1);
+            server_.join();
         }
-        ::close(stop[0]);
-        ::close(stop[1]);
+        ::close(stop_[0]);
+        ::close(stop_[1]);
     }
 
     void serve(std::optional<SimFlood> flood = std::nullopt) {
-        server = std::thread([this, flood] { link.run(instrument, stop[0], flood); });
+        server_ = std::thread([this, flood] { link_.run(instrument_, stop_[0], flood); });
     }
 
     // A peer that opens the slave the way the terminal does, without touching its settings.
-    int openPeer() { return ::open(link.slaveName().c_str(), O_RDWR | O_NOCTTY); }
+    int openPeer() { return ::open(link_.slaveName().c_str(), O_RDWR | O_NOCTTY); }
 
     static std::string receive(int fd, std::size_t count) {
         std::string bytes;
@@ -53,10 +53,10 @@ protected:
         return bytes;
     }
 
-    SimLink link;
-    SimInstrument instrument;
-    std::thread server;
-    int stop[2] = {-1, -1};
+    SimLink link_;
+    SimInstrument instrument_;
+    std::thread server_;
+    int stop_[2] = {-1, -1};
 };
 
 const std::string idAnswer = "ID\r\nQUIRNO-SIM simulated meter, serial 0001, firmware 1.0\r\n> ";
@@ -118,7 +118,7 @@ TEST_F(SimLinkTest, LinkPointsAtTheSlaveAndIsRemovedAtTheEnd) {
     int file = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
     ::close(file);
     std::string error;
-    EXPECT_FALSE(link.makeLink(path, error)) << "a real file is never replaced";
+    EXPECT_FALSE(link_.makeLink(path, error)) << "a real file is never replaced";
     unlink(path.c_str());
 }
 
@@ -140,7 +140,7 @@ TEST_F(SimLinkTest, UnplugHangsThePeerUpAndPlugInGivesANewLineAtTheLink) {
     const std::string path = ::testing::TempDir() + "quirno-sim-unplug-test";
     unlink(path.c_str());
     std::string error;
-    ASSERT_TRUE(link.makeLink(path, error)) << error;
+    ASSERT_TRUE(link_.makeLink(path, error)) << error;
     serve();
 
     int peer = ::open(path.c_str(), O_RDWR | O_NOCTTY);
@@ -148,14 +148,14 @@ TEST_F(SimLinkTest, UnplugHangsThePeerUpAndPlugInGivesANewLineAtTheLink) {
     ASSERT_EQ(::write(peer, "ID\r", 3), 3);
     EXPECT_EQ(receive(peer, idAnswer.size()), idAnswer);
 
-    ASSERT_EQ(::write(stop[1], &SimLink::unplugCommand, 1), 1);
+    ASSERT_EQ(::write(stop_[1], &SimLink::unplugCommand, 1), 1);
     pollfd hungUp{peer, POLLIN, 0};
     ASSERT_EQ(poll(&hungUp, 1, 5000), 1);
     EXPECT_NE(hungUp.revents & POLLHUP, 0);
     EXPECT_TRUE(linkLeadsSomewhere(path, false));
     ::close(peer);
 
-    ASSERT_EQ(::write(stop[1], &SimLink::plugInCommand, 1), 1);
+    ASSERT_EQ(::write(stop_[1], &SimLink::plugInCommand, 1), 1);
     ASSERT_TRUE(linkLeadsSomewhere(path, true));
     peer = ::open(path.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(peer, 0);

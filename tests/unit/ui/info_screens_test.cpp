@@ -24,18 +24,18 @@ protected:
     // screen is as it was. Gives what the popup showed while it waited.
     std::vector<Cell> showAndClose(void (*show)(), bool extendedKey) {
         const std::vector<Cell> before = cells();
-        keys = ScreenshotKeyboard();
+        keys_ = ScreenshotKeyboard();
         if (extendedKey) {
-            keys.pushExtended(key_codes::home);
+            keys_.pushExtended(key_codes::home);
         } else {
-            keys.push('q');
+            keys_.push('q');
         }
-        keys.push('z');
+        keys_.push('z');
         show();
-        EXPECT_EQ(keys.queued(), 1u);
+        EXPECT_EQ(keys_.queued(), 1u);
         EXPECT_EQ(differences(before, cells()), std::vector<std::string>{});
         expectDataScreenHandedBack();
-        return keys.screens.empty() ? before : keys.screens.front();
+        return keys_.screens.empty() ? before : keys_.screens.front();
     }
 };
 

@@ -63,35 +63,35 @@ protected:
 
     void SetUp() override {
         resetScreenModel();
-        doubles.install(display).install(keys);
+        doubles_.install(display_).install(keys_);
         console().setTextMode(text_modes::colour80x25);
         screenRows = 25;
         fillColourScheme(1);
         startCursorShape = cursor_shapes::underline;
-        popup.left = 20;
-        popup.top = 9;
-        popup.right = 60;
-        popup.bottom = 12;
-        popup.open();
+        popup_.left = 20;
+        popup_.top = 9;
+        popup_.right = 60;
+        popup_.bottom = 12;
+        popup_.open();
     }
 
     void press(const std::vector<Key>& sequence) {
         for (const Key& key : sequence) {
             if (key.extended) {
-                keys.pushExtended(key.code);
+                keys_.pushExtended(key.code);
             } else {
-                keys.push(key.code);
+                keys_.push(key.code);
             }
         }
     }
 
     // Runs editLine on initial text and the keys; every key must be used up.
     int16_t edit(const char* initial, const std::vector<Key>& sequence) {
-        std::strcpy(buffer, initial);
+        std::strcpy(buffer_, initial);
         press(sequence);
-        const int16_t result = editLine(buffer, popup);
-        EXPECT_EQ(keys.queued(), 0u) << "the editor returned before the last key";
-        EXPECT_EQ(keys.emptyReads, 0) << "the editor read more keys than were pressed";
+        const int16_t result = editLine(buffer_, popup_);
+        EXPECT_EQ(keys_.queued(), 0u) << "the editor returned before the last key";
+        EXPECT_EQ(keys_.emptyReads, 0) << "the editor read more keys than were pressed";
         return result;
     }
 
@@ -105,11 +105,11 @@ protected:
         return text + std::string(fieldWidth - text.size(), ' ');
     }
 
-    MemoryDisplay display;
-    QueueKeyboard keys;
-    TestDoubles doubles;
-    PopupWindow popup;
-    LineBuffer buffer{};
+    MemoryDisplay display_;
+    QueueKeyboard keys_;
+    TestDoubles doubles_;
+    PopupWindow popup_;
+    LineBuffer buffer_{};
 };
 
 TEST_F(LineEditorTest, KeysEditTheTextAndEndTheEdit) {
@@ -175,14 +175,14 @@ TEST_F(LineEditorTest, KeysEditTheTextAndEndTheEdit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(edit(c.initial, c.keys), c.result);
-        EXPECT_EQ(std::string(buffer), c.text);
-        keys.emptyReads = 0;
+        EXPECT_EQ(std::string(buffer_), c.text);
+        keys_.emptyReads = 0;
     }
 }
 
 TEST_F(LineEditorTest, FieldShowsTheTextInFieldColoursBetweenBlankMargins) {
     edit("HELLO", {home, del, left, chr('J'), right, right, backspace, enter});
-    EXPECT_EQ(std::string(buffer), "JELO");
+    EXPECT_EQ(std::string(buffer_), "JELO");
     EXPECT_EQ(field(), padded("JELO"));
     const uint8_t fieldAttribute =
         static_cast<uint8_t>(colourScheme.fieldBack << 4 | colourScheme.fieldText);
@@ -201,7 +201,7 @@ TEST_F(LineEditorTest, FieldShowsTheTextInFieldColoursBetweenBlankMargins) {
 }
 
 TEST_F(LineEditorTest, CursorFollowsTheEditPositionWithTheShapeOfTheMode) {
-    std::strcpy(buffer, "ABCDEF");
+    std::strcpy(buffer_, "ABCDEF");
     // Each step: keys, then where the cursor stands and its shape. The editor is left running
     // between steps by ending it only after the last one.
     struct Step {
@@ -249,8 +249,8 @@ TEST_F(LineEditorTest, CursorFollowsTheEditPositionWithTheShapeOfTheMode) {
     stepping.stepKeys.erase(stepping.stepKeys.begin());
     TestDoubles steppingKeys;
     steppingKeys.install(stepping);
-    EXPECT_EQ(editLine(buffer, popup), 1);
-    EXPECT_EQ(std::string(buffer), "ABEF");
+    EXPECT_EQ(editLine(buffer_, popup_), 1);
+    EXPECT_EQ(std::string(buffer_), "ABEF");
     ASSERT_EQ(stepping.seen.size(), steps.size());
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(steps[i].name);
@@ -262,7 +262,7 @@ TEST_F(LineEditorTest, CursorFollowsTheEditPositionWithTheShapeOfTheMode) {
 TEST_F(LineEditorTest, ControlCharactersAreDrawnInPlaceWithoutMovingTheCursor) {
     edit("", {chr('A'), chr('\n'), chr('B'), left, left, backspace, chr(0x0B), enter});
     // LF, VT and the rest are one-cell glyphs in the field, wherever they stand.
-    EXPECT_EQ(std::string(buffer), "\x0B\nB");
+    EXPECT_EQ(std::string(buffer_), "\x0B\nB");
     EXPECT_EQ(field(), padded("\x0B\nB"));
     EXPECT_EQ(cursorRow(), fieldRow);
     EXPECT_EQ(cursorColumn(), fieldLeft + 1);
@@ -270,52 +270,52 @@ TEST_F(LineEditorTest, ControlCharactersAreDrawnInPlaceWithoutMovingTheCursor) {
 
 TEST_F(LineEditorTest, InitialControlCharactersAreDrawnAsGlyphs) {
     edit("A\rB\bC", {enter});
-    EXPECT_EQ(std::string(buffer), "A\rB\bC");
+    EXPECT_EQ(std::string(buffer_), "A\rB\bC");
     EXPECT_EQ(field(), padded("A\rB\bC"));
     EXPECT_EQ(cursorRow(), fieldRow);
 }
 
 TEST_F(LineEditorTest, InitialTextLongerThanTheFieldIsCutAndNothingPastTheFieldIsTouched) {
     // The whole caller buffer is text, without a terminator: the editor must not read past it.
-    std::memset(buffer, 'A', sizeof buffer);
+    std::memset(buffer_, 'A', sizeof buffer_);
     const Cell margin = console().cellAt(fieldLeft + fieldWidth, fieldRow);
     const Cell border = console().cellAt(60, fieldRow);
-    keys.push(key_codes::enter);
-    EXPECT_EQ(editLine(buffer, popup), 1);
-    EXPECT_EQ(std::string(buffer), std::string(fieldWidth, 'A'));
+    keys_.push(key_codes::enter);
+    EXPECT_EQ(editLine(buffer_, popup_), 1);
+    EXPECT_EQ(std::string(buffer_), std::string(fieldWidth, 'A'));
     EXPECT_EQ(field(), std::string(fieldWidth, 'A'));
     EXPECT_EQ(console().cellAt(fieldLeft + fieldWidth, fieldRow), margin);
     EXPECT_EQ(console().cellAt(60, fieldRow), border);
 }
 
 TEST_F(LineEditorTest, AWindowWiderThanTheBufferKeepsTheTextWithinTheBuffer) {
-    popup.close();
-    popup.left = 1;
-    popup.right = 80;
-    popup.open();
-    keys.pushText(std::string(60, 'z').c_str());
-    keys.push(key_codes::enter);
-    EXPECT_EQ(editLine(buffer, popup), 1);
-    EXPECT_EQ(std::string(buffer), std::string(lineBufferSize - 1, 'z'));
+    popup_.close();
+    popup_.left = 1;
+    popup_.right = 80;
+    popup_.open();
+    keys_.pushText(std::string(60, 'z').c_str());
+    keys_.push(key_codes::enter);
+    EXPECT_EQ(editLine(buffer_, popup_), 1);
+    EXPECT_EQ(std::string(buffer_), std::string(lineBufferSize - 1, 'z'));
 }
 
 class HistoryEditorTest : public LineEditorTest {
 protected:
     int16_t editHistory(int16_t head, const std::vector<Key>& sequence) {
-        std::strcpy(buffer, "left over");
+        std::strcpy(buffer_, "left over");
         press(sequence);
-        const int16_t result = editHistoryLine(buffer, popup, ring, head);
-        EXPECT_EQ(keys.queued(), 0u);
-        EXPECT_EQ(keys.emptyReads, 0);
+        const int16_t result = editHistoryLine(buffer_, popup_, ring_, head);
+        EXPECT_EQ(keys_.queued(), 0u);
+        EXPECT_EQ(keys_.emptyReads, 0);
         return result;
     }
 
-    HistoryRing ring;
+    HistoryRing ring_;
 };
 
 TEST_F(HistoryEditorTest, BrowsesTheRingFromTheNewestEntry) {
-    ring[0] = "OLDER";
-    ring[1] = "NEWER";
+    ring_[0] = "OLDER";
+    ring_[1] = "NEWER";
     struct Case {
         const char* name;
         int16_t head;
@@ -343,22 +343,22 @@ TEST_F(HistoryEditorTest, BrowsesTheRingFromTheNewestEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(editHistory(c.head, c.keys), c.result);
-        EXPECT_EQ(std::string(buffer), c.text);
+        EXPECT_EQ(std::string(buffer_), c.text);
     }
 }
 
 TEST_F(HistoryEditorTest, AShorterEntryLeavesNoTraceOfTheLongerOne) {
-    ring[0] = "SHORT";
-    ring[1] = std::string(47, 'L').c_str();
+    ring_[0] = "SHORT";
+    ring_[1] = std::string(47, 'L').c_str();
     editHistory(2, {up, enter});
     EXPECT_EQ(field(), padded("SHORT"));
     EXPECT_EQ(cursorColumn(), fieldLeft + 5);
 }
 
 TEST_F(HistoryEditorTest, EntriesLongerThanTheFieldAreCutToIt) {
-    ring[4] = std::string(45, 'E').c_str();
+    ring_[4] = std::string(45, 'E').c_str();
     EXPECT_EQ(editHistory(5, {chr('x'), enter}), 1);
-    EXPECT_EQ(std::string(buffer), std::string(fieldWidth, 'E'));
+    EXPECT_EQ(std::string(buffer_), std::string(fieldWidth, 'E'));
 }
 
 } // namespace

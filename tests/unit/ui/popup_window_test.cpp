@@ -153,13 +153,13 @@ TEST_F(PopupWindowTest, MessageWindowIsSizedForTheMessageAndCutToTheScreen) {
 
 TEST_F(PopupWindowTest, ErrorBoxWaitsForOneKeyTakingAnExtendedKeysSecondCode) {
     const std::vector<Cell> before = cells();
-    keys.pushExtended(0x3B);
-    keys.push('x');
+    keys_.pushExtended(0x3B);
+    keys_.push('x');
     showErrorBox("Illegal Communication Parameters");
 
-    EXPECT_EQ(keys.queued(), 1u) << "the scan code belongs to the box, the next key does not";
-    ASSERT_EQ(keys.screens.size(), 2u);
-    const std::vector<Cell>& shown = keys.screens.front();
+    EXPECT_EQ(keys_.queued(), 1u) << "the scan code belongs to the box, the next key does not";
+    ASSERT_EQ(keys_.screens.size(), 2u);
+    const std::vector<Cell>& shown = keys_.screens.front();
     // 32 characters: columns 22 to 57, rows 11 to 13 framed.
     EXPECT_EQ(textIn(shown, 22, 12, 36), "\xBA Illegal Communication Parameters \xBA");
     EXPECT_EQ(textIn(shown, 22, 13, 36),
@@ -169,10 +169,10 @@ TEST_F(PopupWindowTest, ErrorBoxWaitsForOneKeyTakingAnExtendedKeysSecondCode) {
 }
 
 TEST_F(PopupWindowTest, ErrorBoxWithAPlainKeyReadsOnlyThatKey) {
-    keys.push(' ');
-    keys.push('y');
+    keys_.push(' ');
+    keys_.push('y');
     showErrorBox("Unknown Script File Command Encountered");
-    EXPECT_EQ(keys.queued(), 1u);
+    EXPECT_EQ(keys_.queued(), 1u);
     EXPECT_EQ(console().cursorShape(), startCursorShape);
 }
 

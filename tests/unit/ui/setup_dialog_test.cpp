@@ -12,14 +12,14 @@ protected:
     void startWith(const PortSettings& settings) {
         terminal.port.open(settings.port, settings.baud, settings.parity, settings.dataBits,
                            settings.stopBits);
-        opensBefore = serial.opens().size();
-        closesBefore = serial.closes().size();
+        opensBefore_ = serial_.opens().size();
+        closesBefore_ = serial_.closes().size();
     }
     void runDialog() {
-        before = cells();
+        before_ = cells();
         serialSetupDialog();
     }
-    size_t reopens() const { return serial.opens().size() - opensBefore; }
+    size_t reopens() const { return serial_.opens().size() - opensBefore_; }
     // The field area (screen columns 31 to 49) of a screenshot, one text per field row.
     std::vector<std::string> fields(const std::vector<Cell>& screen, int firstRow) const {
         std::vector<std::string> rows;
@@ -40,7 +40,7 @@ protected:
         return rows;
     }
     void expectOnlyThePortFieldChanged() const {
-        for (const std::string& cell : differences(before, cells())) {
+        for (const std::string& cell : differences(before_, cells())) {
             const int x = std::stoi(cell);
             const int y = std::stoi(cell.substr(cell.find(',') + 1));
             EXPECT_TRUE(y == screenRows && x >= 36 && x <= 53) << cell;
@@ -49,10 +49,10 @@ protected:
                   textIn(cells(), 36, screenRows, 18));
     }
 
-    const PortSettings com1{0, 9600, 'N', 8, 1, 0};
-    std::vector<Cell> before;
-    size_t opensBefore = 0;
-    size_t closesBefore = 0;
+    const PortSettings com1_{0, 9600, 'N', 8, 1, 0};
+    std::vector<Cell> before_;
+    size_t opensBefore_ = 0;
+    size_t closesBefore_ = 0;
 };
 
 TEST_F(SetupDialogTest, OpensWithItsLayoutAndBaudRateSelected) {
@@ -63,13 +63,13 @@ TEST_F(SetupDialogTest, OpensWithItsLayoutAndBaudRateSelected) {
     for (const Case c : {Case{25, 7}, Case{50, 20}}) {
         SCOPED_TRACE(c.rows);
         useRows(c.rows);
-        startWith(com1);
-        keys = ScreenshotKeyboard();
-        keys.push(key_codes::escape);
+        startWith(com1_);
+        keys_ = ScreenshotKeyboard();
+        keys_.push(key_codes::escape);
         runDialog();
 
-        ASSERT_EQ(keys.screens.size(), 1u);
-        const std::vector<Cell>& shown = keys.screens.front();
+        ASSERT_EQ(keys_.screens.size(), 1u);
+        const std::vector<Cell>& shown = keys_.screens.front();
         const std::vector<std::string> expected = {
             "\xC9\xCD Serial Port Setup \xCD\xBB",
             "\xBA Port           COM1 \xBA",
@@ -85,7 +85,7 @@ TEST_F(SetupDialogTest, OpensWithItsLayoutAndBaudRateSelected) {
         for (int row = 0; row < 10; ++row) {
             EXPECT_EQ(textIn(shown, 29, c.top + row, 23), expected[row]) << "row " << row;
         }
-        EXPECT_EQ(textIn(shown, 29, c.top + 10, 23), textIn(before, 29, c.top + 10, 23));
+        EXPECT_EQ(textIn(shown, 29, c.top + 10, 23), textIn(before_, 29, c.top + 10, 23));
         EXPECT_EQ(highlightedRows(shown, c.top + 1), std::vector<int>{c.top + 2});
         EXPECT_EQ(cellIn(shown, 43, c.top + 2).attribute,
                   attribute(colourScheme.popupText, colourScheme.popupBack));
@@ -142,17 +142,17 @@ TEST_F(SetupDialogTest, EachStepOfEachCycle) {
         useRows(25);
         portCount = c.ports;
         startWith(c.start);
-        keys = ScreenshotKeyboard();
+        keys_ = ScreenshotKeyboard();
         for (int i = 0; i < c.downs; ++i) {
-            keys.pushExtended(key_codes::down);
+            keys_.pushExtended(key_codes::down);
         }
-        keys.push(c.stepKey);
-        keys.push(key_codes::escape);
+        keys_.push(c.stepKey);
+        keys_.push(key_codes::escape);
         runDialog();
 
         const int fieldRow = 8 + (1 + c.downs) % 5;
-        EXPECT_EQ(textIn(keys.screens.back(), 44, fieldRow, 6), c.value);
-        EXPECT_EQ(highlightedRows(keys.screens.back(), 8), std::vector<int>{fieldRow});
+        EXPECT_EQ(textIn(keys_.screens.back(), 44, fieldRow, 6), c.value);
+        EXPECT_EQ(highlightedRows(keys_.screens.back(), 8), std::vector<int>{fieldRow});
         EXPECT_EQ(reopens(), 1u);
         expectDataScreenHandedBack();
     }
@@ -160,31 +160,31 @@ TEST_F(SetupDialogTest, EachStepOfEachCycle) {
 
 TEST_F(SetupDialogTest, ValuesOutsideTheCyclesAreShownWithoutBreakingTheRows) {
     startWith({20, 1000000, 'x', 300, 9, 0});
-    keys.push(key_codes::escape);
+    keys_.push(key_codes::escape);
     runDialog();
-    EXPECT_EQ(fields(keys.screens.front(), 8),
+    EXPECT_EQ(fields(keys_.screens.front(), 8),
               (std::vector<std::string>{"Port          COM21", "Baud Rate    100000",
                                         "Parity             ", "Data Bits       300",
                                         "Stop Bits         9"}));
 }
 
 TEST_F(SetupDialogTest, UpAndDownWrapBetweenPortAndStopBits) {
-    startWith(com1);
-    keys.pushExtended(key_codes::up);
-    keys.pushExtended(key_codes::up); // Port to Stop Bits
-    keys.push(' ');
-    keys.pushExtended(key_codes::down); // Stop Bits to Port
-    keys.push(' ');
-    keys.push(key_codes::escape);
+    startWith(com1_);
+    keys_.pushExtended(key_codes::up);
+    keys_.pushExtended(key_codes::up); // Port to Stop Bits
+    keys_.push(' ');
+    keys_.pushExtended(key_codes::down); // Stop Bits to Port
+    keys_.push(' ');
+    keys_.push(key_codes::escape);
     runDialog();
 
     // A screenshot at every read, the scan codes' included.
-    ASSERT_EQ(keys.screens.size(), 9u);
-    EXPECT_EQ(highlightedRows(keys.screens[2], 8), std::vector<int>{8});
-    EXPECT_EQ(highlightedRows(keys.screens[4], 8), std::vector<int>{12});
-    EXPECT_EQ(highlightedRows(keys.screens[7], 8), std::vector<int>{8});
+    ASSERT_EQ(keys_.screens.size(), 9u);
+    EXPECT_EQ(highlightedRows(keys_.screens[2], 8), std::vector<int>{8});
+    EXPECT_EQ(highlightedRows(keys_.screens[4], 8), std::vector<int>{12});
+    EXPECT_EQ(highlightedRows(keys_.screens[7], 8), std::vector<int>{8});
     ASSERT_EQ(reopens(), 1u);
-    const LoopbackSerialService::OpenRecord& opened = serial.opens().back();
+    const LoopbackSerialService::OpenRecord& opened = serial_.opens().back();
     EXPECT_EQ(opened.port, 1);
     EXPECT_EQ(opened.stopBits, 2);
     EXPECT_EQ(static_cast<int>(terminal.port.settings().port), 1);
@@ -202,42 +202,42 @@ TEST_F(SetupDialogTest, LeavingReopensThePortOnlyWhenAValueDiffers) {
     const PortSettings saved{2, 57600, 'E', 7, 2, 0};
     const int extended = key_codes::extended;
     const Case cases[] = {
-        {"Esc at once", {key_codes::escape}, saved, 0, com1},
-        {"F5 at once", {extended, key_codes::f5}, saved, 0, com1},
+        {"Esc at once", {key_codes::escape}, saved, 0, com1_},
+        {"F5 at once", {extended, key_codes::f5}, saved, 0, com1_},
         {"other keys do nothing",
          {'a', extended, key_codes::f1, 9, key_codes::escape},
          saved,
          0,
-         com1},
+         com1_},
         {"a whole baud cycle",
          {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', key_codes::escape},
          saved,
          0,
-         com1},
+         com1_},
         {"one step", {' ', extended, 0x3F}, saved, 1, {0, 19200, 'N', 8, 1, 0}},
         {"Home then Esc", {extended, key_codes::home, key_codes::escape}, saved, 1, saved},
         {"Home to the same settings",
          {extended, key_codes::home, key_codes::escape},
-         com1,
+         com1_,
          0,
-         com1},
-        {"Home after a step", {' ', extended, key_codes::home, key_codes::escape}, com1, 0, com1},
+         com1_},
+        {"Home after a step", {' ', extended, key_codes::home, key_codes::escape}, com1_, 0, com1_},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useRows(25);
         savedPortSettings = c.saved;
-        startWith(com1);
-        keys = ScreenshotKeyboard();
+        startWith(com1_);
+        keys_ = ScreenshotKeyboard();
         for (const int key : c.keys) {
-            keys.push(key);
+            keys_.push(key);
         }
         runDialog();
 
-        EXPECT_EQ(keys.queued(), 0u);
-        EXPECT_EQ(keys.emptyReads, 0);
+        EXPECT_EQ(keys_.queued(), 0u);
+        EXPECT_EQ(keys_.emptyReads, 0);
         EXPECT_EQ(reopens(), c.reopens);
-        EXPECT_EQ(serial.closes().size() - closesBefore, c.reopens);
+        EXPECT_EQ(serial_.closes().size() - closesBefore_, c.reopens);
         PortSettings expected = c.after;
         expected.open = 1;
         EXPECT_EQ(terminal.port.settings(), expected);
@@ -251,11 +251,11 @@ TEST_F(SetupDialogTest, LeavingReopensThePortOnlyWhenAValueDiffers) {
 }
 
 TEST_F(SetupDialogTest, ARefusedReopenLeavesThePortClosedAndStillShowsTheChoice) {
-    serial.removeDevice(1);
-    startWith(com1);
-    keys.pushExtended(key_codes::up);
-    keys.push(' ');
-    keys.push(key_codes::escape);
+    serial_.removeDevice(1);
+    startWith(com1_);
+    keys_.pushExtended(key_codes::up);
+    keys_.push(' ');
+    keys_.push(key_codes::escape);
     runDialog();
     EXPECT_EQ(static_cast<int>(terminal.port.settings().open), 0);
     EXPECT_EQ(console().rowText(screenRows).substr(35, 18), " COM2:  9600,N,8,1");

@@ -31,18 +31,18 @@ protected:
     void SetUp() override {
         resetScreenModel();
         resetTerminalState();
-        doubles.install(serial);
+        doubles_.install(serial_);
         // A refused open leaves its settings in the closed port; only closing an open port
         // puts the defaults back.
         terminal.port.open(0, 9600, 'N', 8, 1);
         terminal.port.close();
-        doubles.install(keys).install(display);
+        doubles_.install(keys_).install(display_);
         useRows(25);
         fillColourScheme(1);
     }
     void TearDown() override {
         resetTerminalState();
-        doubles.restore();
+        doubles_.restore();
     }
 
     // Switches the text mode, fills the whole screen with a pattern and hands it to the data
@@ -109,8 +109,8 @@ protected:
         EXPECT_EQ(console().cursorShape(), startCursorShape);
     }
 
-    MemoryDisplay display;
-    ScreenshotKeyboard keys;
-    LoopbackSerialService serial;
-    TestDoubles doubles;
+    MemoryDisplay display_;
+    ScreenshotKeyboard keys_;
+    LoopbackSerialService serial_;
+    TestDoubles doubles_;
 };

@@ -12,18 +12,18 @@ class TransferFieldsTest : public YmodemWindowTest {
 protected:
     void SetUp() override {
         YmodemWindowTest::SetUp();
-        window.left = windowLeft;
-        window.right = windowRight;
-        window.top = static_cast<int16_t>(top());
-        window.bottom = static_cast<int16_t>(bottom());
-        window.open();
+        window_.left = windowLeft;
+        window_.right = windowRight;
+        window_.top = static_cast<int16_t>(top());
+        window_.bottom = static_cast<int16_t>(bottom());
+        window_.open();
     }
     void TearDown() override {
-        window.close();
+        window_.close();
         YmodemWindowTest::TearDown();
     }
 
-    PopupWindow window;
+    PopupWindow window_;
 };
 
 TEST_F(TransferFieldsTest, ProgressFillsTheLabelLineTheBarAndThePercentage) {
@@ -72,7 +72,7 @@ TEST_F(TransferFieldsTest, ProgressFillsTheLabelLineTheBarAndThePercentage) {
         SCOPED_TRACE(c.name);
         // A file shown before must not show through.
         showTransferProgress({"EARLIER-NAME.XY", 9, 99999, 99999});
-        const int presents = display.presentCount;
+        const int presents = display_.presentCount;
 
         showTransferProgress({c.fileName, 3, c.received, c.length});
 
@@ -84,7 +84,7 @@ TEST_F(TransferFieldsTest, ProgressFillsTheLabelLineTheBarAndThePercentage) {
         // Nothing beyond column 59: the blank column and the frame are untouched.
         EXPECT_EQ(windowText(2, 60, 2), " \xBA");
         EXPECT_EQ(windowText(4, 60, 2), " \xBA");
-        EXPECT_GT(display.presentCount, presents);
+        EXPECT_GT(display_.presentCount, presents);
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(TransferFieldsTest, StatusIsCentredOnABlankedLineAndKeptInsideIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         showTransferStatus(std::string(57, 'W').c_str());
-        const int presents = display.presentCount;
+        const int presents = display_.presentCount;
 
         showTransferStatus(c.text.c_str());
 
@@ -120,7 +120,7 @@ TEST_F(TransferFieldsTest, StatusIsCentredOnABlankedLineAndKeptInsideIt) {
         EXPECT_EQ(windowText(5, 1, 2), "\xBA ");
         EXPECT_EQ(windowText(5, 60, 2), " \xBA");
         EXPECT_EQ(colourMap(5, 1, 61), "pp" + repeated(57, 'f') + "pp");
-        EXPECT_GT(display.presentCount, presents);
+        EXPECT_GT(display_.presentCount, presents);
     }
 }
 

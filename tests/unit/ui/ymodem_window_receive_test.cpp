@@ -43,22 +43,22 @@ protected:
     void SetUp() override {
         YmodemWindowTest::SetUp();
         moments.clear();
-        doubles.install(notePause).install(noting);
+        doubles_.install(notePause).install(noting_);
         ASSERT_EQ(terminal.port.open(0, 9600, 'N', 8, 1), 1);
-        previous = fs::current_path();
+        previous_ = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "quirno-ymodem-window-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        fs::current_path(folder);
+        folder_ = pattern;
+        fs::current_path(folder_);
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
         YmodemWindowTest::TearDown();
     }
 
     void senderSends(const Bytes& bytes) {
-        serial.receive(0, std::string(bytes.begin(), bytes.end()));
+        serial_.receive(0, std::string(bytes.begin(), bytes.end()));
     }
 
     // The events of the receive, without the screens.
@@ -87,9 +87,9 @@ protected:
                repeated(61 - 2 - (start - 2) - written, '\xCD') + "\xBC";
     }
 
-    NotingSpeaker noting;
-    fs::path previous;
-    fs::path folder;
+    NotingSpeaker noting_;
+    fs::path previous_;
+    fs::path folder_;
 };
 
 TEST_F(ReceiveWindowTest, AnEmptyBatchShowsTheWholeWindowThenRestoresTheDataScreen) {
@@ -148,7 +148,7 @@ TEST_F(ReceiveWindowTest, AFileShowsItsProgressWhileTheBatchRuns) {
               repeated(14, ' ') + " End of file, cleaning up " + repeated(17, ' '));
     EXPECT_EQ(windowText(afterFile, 6, 1, 61), footer("<ESC> to abort"));
 
-    std::ifstream file(folder / "RUN01.DAT", std::ios::binary);
+    std::ifstream file(folder_ / "RUN01.DAT", std::ios::binary);
     const Bytes received{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_EQ(received, data);
     EXPECT_EQ(differences(before, cells()), std::vector<std::string>{});
@@ -156,7 +156,7 @@ TEST_F(ReceiveWindowTest, AFileShowsItsProgressWhileTheBatchRuns) {
 }
 
 TEST_F(ReceiveWindowTest, EscapeEndsTheReceiveWithItsMessageKeptUnderTheEndFooter) {
-    keys.push(key_codes::escape);
+    keys_.push(key_codes::escape);
     const std::vector<Cell> before = cells();
 
     receiveYmodem();

@@ -64,13 +64,13 @@ class StringAllocationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         handlerCalls = 0;
-        previous = std::set_new_handler(givingUpHandler);
+        previous_ = std::set_new_handler(givingUpHandler);
     }
     void TearDown() override {
         failAllocations = false;
-        std::set_new_handler(previous);
+        std::set_new_handler(previous_);
     }
-    std::new_handler previous = nullptr;
+    std::new_handler previous_ = nullptr;
 };
 
 bool onEmptyText(const String& s) {

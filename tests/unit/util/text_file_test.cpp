@@ -19,11 +19,11 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/quirno-text-file-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
+        directory_ = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(directory); }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
 
-    std::string path(const std::string& name) const { return directory + "/" + name; }
+    std::string path(const std::string& name) const { return directory_ + "/" + name; }
 
     void writeRaw(const std::string& name, const std::string& bytes) const {
         std::ofstream out(path(name), std::ios::binary);
@@ -41,7 +41,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::string directory;
+    std::string directory_;
 };
 
 TEST_F(TextFileTest, ReadingDropsCarriageReturnsAndStopsAtByte26) {
@@ -302,7 +302,7 @@ TEST_F(TextFileTest, CaseInsensitiveFallbackInTheCurrentDirectory) {
     writeRaw("alt-f1.scr", "alt\r\n");
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
     TextInputFile in;
     const bool opened = in.open("ALT-F1.SCR", true);
     ASSERT_EQ(chdir(previous), 0);
