@@ -9,19 +9,19 @@ constexpr int32_t unlimitedSlice = 1000;
 
 class Deadline {
 public:
-    Deadline(SerialService& clock, int32_t timeout)
-        : service_(clock), unlimited_(timeout == -1), end_(clock.nowMilliseconds() + timeout) {}
+    Deadline(MonotonicClock& clock, int32_t timeout)
+        : clock_(clock), unlimited_(timeout == -1), end_(clock.milliseconds() + timeout) {}
 
-    bool passed() const { return !unlimited_ && service_.nowMilliseconds() >= end_; }
+    bool passed() const { return !unlimited_ && clock_.milliseconds() >= end_; }
     int32_t remaining() const {
         if (unlimited_) {
             return unlimitedSlice;
         }
-        return static_cast<int32_t>(std::max<int64_t>(end_ - service_.nowMilliseconds(), 0));
+        return static_cast<int32_t>(std::max<int64_t>(end_ - clock_.milliseconds(), 0));
     }
 
 private:
-    SerialService& service_;
+    MonotonicClock& clock_;
     bool unlimited_;
     int64_t end_;
 };
@@ -30,7 +30,7 @@ private:
 
 int16_t ComPort::timedReadBlock(void* buffer, uint16_t count, int32_t timeout) {
     SerialService& service = serialService();
-    Deadline deadline(service, timeout);
+    Deadline deadline(service.clock(), timeout);
     auto* bytes = static_cast<uint8_t*>(buffer);
     uint16_t total = 0;
     int16_t code = serialSuccess;
@@ -54,7 +54,7 @@ int16_t ComPort::timedReadBlock(void* buffer, uint16_t count, int32_t timeout) {
 
 int16_t ComPort::timedReadByte(int32_t timeout) {
     SerialService& service = serialService();
-    Deadline deadline(service, timeout);
+    Deadline deadline(service.clock(), timeout);
     for (;;) {
         int16_t result = service.readByte(*handle_);
         if (result != serialNoData) {
@@ -69,7 +69,7 @@ int16_t ComPort::timedReadByte(int32_t timeout) {
 
 int16_t ComPort::timedWriteBlock(const void* buffer, uint16_t count, int32_t timeout) {
     SerialService& service = serialService();
-    Deadline deadline(service, timeout);
+    Deadline deadline(service.clock(), timeout);
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     uint16_t total = 0;
     for (;;) {
@@ -86,7 +86,7 @@ int16_t ComPort::timedWriteBlock(const void* buffer, uint16_t count, int32_t tim
 
 int16_t ComPort::timedWriteByte(uint8_t byte, int32_t timeout) {
     SerialService& service = serialService();
-    Deadline deadline(service, timeout);
+    Deadline deadline(service.clock(), timeout);
     for (;;) {
         int16_t code = service.writeByte(*handle_, byte);
         if (code == serialSuccess || !serialBusy(code) || deadline.passed()) {

@@ -65,7 +65,7 @@ LoopbackSerialService::Port* LoopbackSerialService::portOf(SerialHandle& handle)
 
 void LoopbackSerialService::deliverDue(Port& port) {
     // Arrivals are kept in the order they were scripted; each is delivered once it is due.
-    auto due = [this](const Arrival& arrival) { return arrival.at <= now_; };
+    auto due = [this](const Arrival& arrival) { return arrival.at <= fakeClock_.current; };
     for (const Arrival& arrival : port.arrivals) {
         if (due(arrival)) {
             port.received += arrival.bytes;
@@ -221,12 +221,13 @@ bool LoopbackSerialService::deviceLost(SerialHandle& handle) {
 }
 
 void LoopbackSerialService::idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) {
-    int64_t until = now_ + std::max<int32_t>(maxMilliseconds, 1);
+    int64_t& now = fakeClock_.current;
+    int64_t until = now + std::max<int32_t>(maxMilliseconds, 1);
     Port* state = portOf(handle);
     if (state != nullptr && what == SerialWait::receivedData) {
         for (const Arrival& arrival : state->arrivals) {
-            until = std::min(until, std::max(arrival.at, now_));
+            until = std::min(until, std::max(arrival.at, now));
         }
     }
-    now_ = until;
+    now = until;
 }

@@ -49,7 +49,7 @@ public:
     std::size_t waiting(int16_t port);
 
     // The fake clock; idle waits move it on to the next arrival or by the wait asked for.
-    void advance(int64_t milliseconds) { now_ += milliseconds; }
+    void advance(int64_t milliseconds) { fakeClock_.current += milliseconds; }
 
     int16_t configureHardware(int16_t port, const SerialHardware& hardware) override;
     std::unique_ptr<SerialHandle> open(int16_t port, int32_t baud, char parity, int16_t dataBits,
@@ -69,10 +69,15 @@ public:
     int16_t discardOutput(SerialHandle& handle) override;
     bool deviceLost(SerialHandle& handle) override;
     int receiveNotifyDescriptor(SerialHandle&) override { return -1; }
-    int64_t nowMilliseconds() override { return now_; }
+    MonotonicClock& clock() override { return fakeClock_; }
     void idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) override;
 
 private:
+    class FakeClock : public MonotonicClock {
+    public:
+        int64_t milliseconds() override { return current; }
+        int64_t current = 0;
+    };
     struct Arrival {
         int64_t at;
         std::string bytes;
@@ -99,5 +104,5 @@ private:
     std::vector<OpenRecord> openRecords_;
     std::vector<int16_t> closeRecords_;
     std::vector<HardwareRecord> hardwareRecords_;
-    int64_t now_ = 0;
+    FakeClock fakeClock_;
 };

@@ -1,9 +1,8 @@
 #include "platform/serial/posix_serial.h"
 
-#include <chrono>
-
-#include "platform/serial/termios_device_handle.h"
 #include "platform/serial/serial_device_paths.h"
+#include "platform/serial/termios_device_handle.h"
+#include "platform/time/monotonic_time.h"
 
 namespace {
 
@@ -108,10 +107,7 @@ public:
         return port == nullptr ? -1 : port->notifyDescriptor();
     }
 
-    int64_t nowMilliseconds() override {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    }
+    MonotonicClock& clock() override { return systemMonotonicClock(); }
 
     void idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) override {
         TermiosDeviceHandle* port = openPort(handle);

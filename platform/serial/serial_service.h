@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "util/monotonic_clock.h"
+
 // The serial-communications service: opens a port by its index (0 = COM1 ... 11 = COM12) and
 // moves bytes through it. Received bytes are queued in the background until a read takes them.
 // Every operation returns 0 for success or one of the negative codes below.
@@ -105,8 +107,9 @@ public:
     // readable once the queue is drained; -1 when the backend has none. Valid until close.
     virtual int receiveNotifyDescriptor(SerialHandle& handle) = 0;
 
-    // The service's own clock for the deadlines of timed operations: milliseconds, monotonic.
-    virtual int64_t nowMilliseconds() = 0;
+    // The clock of the deadlines of timed operations, and of the YMODEM receive on this
+    // service's ports.
+    virtual MonotonicClock& clock() = 0;
     // The idle hook between two tries of a timed operation: returns once the awaited thing may
     // have happened, or after at most maxMilliseconds. Never a busy wait.
     virtual void idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) = 0;

@@ -37,7 +37,7 @@ protected:
         LoopbackPortTest::SetUp();
         ASSERT_EQ(port_.open(0, 115200, 'N', 8, 1), 1);
     }
-    int64_t now() { return service_.nowMilliseconds(); }
+    int64_t now() { return service_.clock().milliseconds(); }
 
     ComPort port_;
 };
