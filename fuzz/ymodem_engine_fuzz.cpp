@@ -14,17 +14,17 @@
 
 #include "platform/terminal/queue_keyboard.h"
 #include "serial/ymodem_engine.h"
-#include "util/clock.h"
+#include "util/monotonic_clock.h"
 
 namespace {
 
-class JumpingClock : public TimeSource {
+class JumpingClock : public MonotonicClock {
 public:
-    TimeStamp now() override { return current_; }
-    void advance(int32_t milliseconds) { current_ = current_ + TimeStamp(milliseconds / 10, 0); }
+    int64_t milliseconds() override { return current_; }
+    void advance(int32_t milliseconds) { current_ += milliseconds; }
 
 private:
-    TimeStamp current_{0, 740000};
+    int64_t current_ = 7400000;
 };
 
 class FuzzLine : public YmodemLine {

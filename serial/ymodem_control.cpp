@@ -15,10 +15,6 @@ constexpr int32_t controlByteSeconds = 30;
 constexpr int32_t cancelSequenceSeconds = 60;
 constexpr int maxStatusLength = 85;
 
-int64_t hundredthsIn(const TimeStamp& length) {
-    return static_cast<int64_t>(length.day()) * TimeStamp::hundredthsPerDay + length.timeOfDay();
-}
-
 } // namespace
 
 uint8_t YmodemEngine::requestCharacter() const {
@@ -49,7 +45,7 @@ YmodemEngine::Flow YmodemEngine::sendCancel() {
 // first reach a multiple of five.
 YmodemEngine::Flow YmodemEngine::sendWithDeadline(const uint8_t* data, int16_t count,
                                                   int32_t seconds, const char* secondsLeftFormat) {
-    const TimeStamp deadline = io_.clock.now() + TimeStamp(seconds * 100, 0);
+    const int64_t deadline = io_.clock.milliseconds() + int64_t{seconds} * 1000;
     int32_t lastShown = seconds;
     for (;;) {
         int16_t taken = 0;
@@ -67,12 +63,12 @@ YmodemEngine::Flow YmodemEngine::sendWithDeadline(const uint8_t* data, int16_t c
         if (abortRequested()) {
             return Flow::aborted;
         }
-        const int64_t left = hundredthsIn(deadline - io_.clock.now());
+        const int64_t left = deadline - io_.clock.milliseconds();
         if (left <= 0) {
             show("Timeout error sending buffer");
             return Flow::failed;
         }
-        const auto secondsLeft = static_cast<int32_t>(left / 100);
+        const auto secondsLeft = static_cast<int32_t>(left / 1000);
         if (secondsLeft % 5 == 0 && secondsLeft < lastShown) {
             lastShown = secondsLeft;
             show(secondsLeftFormat, secondsLeft);

@@ -9,7 +9,7 @@
 #include "platform/terminal/keyboard.h"
 #include "serial/transfer_progress.h"
 #include "serial/ymodem_line.h"
-#include "util/clock.h"
+#include "util/monotonic_clock.h"
 
 // How a batch ended. The terminal does not look at it; tests and tools do.
 enum YmodemResult : int16_t {
@@ -21,8 +21,9 @@ enum YmodemResult : int16_t {
 // Everything the engine talks to.
 struct YmodemConnections {
     YmodemLine& line;
-    // For the deadlines of sending (30 s for a control byte, 60 s for the cancel sequence).
-    TimeSource& clock;
+    // For the deadlines of sending (30 s for a control byte, 60 s for the cancel sequence): a
+    // clock that setting the date and time does not move.
+    MonotonicClock& clock;
     // Checked for Escape at every abort check; other keys are thrown away.
     Keyboard& keyboard;
     YmodemFileSink& files;

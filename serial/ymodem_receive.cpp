@@ -1,5 +1,5 @@
-// The YMODEM engine run on a real port: the port's timed reads and writes, the program's clock
-// and keyboard, and files in the current directory.
+// The YMODEM engine run on a real port: the port's timed reads and writes, the serial service's
+// clock, the program's keyboard, and files in the current directory.
 
 #include "serial/ymodem_receive.h"
 
@@ -9,7 +9,6 @@
 #include "serial/serial_port.h"
 #include "serial/ymodem_engine.h"
 #include "serial/ymodem_port_line.h"
-#include "util/clock.h"
 
 namespace {
 
@@ -30,10 +29,10 @@ private:
 
 } // namespace
 
-int16_t receiveYmodemBatch(YmodemLine& line, TransferStatusCallback statusCallback,
+int16_t receiveYmodemBatch(YmodemLine& line, MonotonicClock& clock,
+                           TransferStatusCallback statusCallback,
                            TransferProgressCallback progressCallback,
                            std::function<void()> whenQuiet) {
-    Clock clock;
     DiskFiles files;
     YmodemEngine engine({
         .line = line,
@@ -58,6 +57,7 @@ int16_t ComPort::receiveYmodem(TransferStatusCallback statusCallback,
                                TransferProgressCallback progressCallback,
                                std::function<void()> whenQuiet) {
     YmodemPortLine line(*this, whenQuiet);
-    return receiveYmodemBatch(line, std::move(statusCallback), std::move(progressCallback),
-                              std::move(whenQuiet));
+    // The clock of the port's own timed reads and writes: one time line for the whole receive.
+    return receiveYmodemBatch(line, serialService().clock(), std::move(statusCallback),
+                              std::move(progressCallback), std::move(whenQuiet));
 }

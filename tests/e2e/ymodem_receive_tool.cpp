@@ -139,7 +139,7 @@ int16_t receive(const Options& options, ComPort* port, YmodemLine* line, pid_t s
     if (options.checksum) {
         line = &forcing.emplace(*line);
     }
-    return line ? receiveYmodemBatch(*line, status, progress)
+    return line ? receiveYmodemBatch(*line, serialService().clock(), status, progress)
                 : port->receiveYmodem(status, progress);
 }
 

@@ -100,7 +100,9 @@ protected:
         return std::find(messages_.begin(), messages_.end(), message) != messages_.end();
     }
 
-    FakeTimeSource clock_{TimeStamp(0, 740000)};
+    // Not at 0, so that nothing can take the clock's reading for a length of time.
+    static constexpr int64_t startMs = 7400000;
+    FakeMonotonicClock clock_{startMs};
     ScriptedLine line_{clock_};
     QueueKeyboard keys_;
     MemoryFiles files_;

@@ -158,7 +158,7 @@ TEST_F(YmodemEngineTest, SenderWithoutCrcGetsNakAndChecksumBlocksForTheRestOfThe
 }
 
 TEST_F(YmodemEngineTest, NoSenderEndsAfterTenWaitsOfFiveSecondsWithTheCancelSequence) {
-    const TimeStamp start = clock_.current;
+    const int64_t start = clock_.current;
 
     EXPECT_EQ(run(), ymodemFailed);
 
@@ -167,7 +167,7 @@ TEST_F(YmodemEngineTest, NoSenderEndsAfterTenWaitsOfFiveSecondsWithTheCancelSequ
         EXPECT_EQ(line_.writes[i], Bytes{crcRequest}) << "write " << i;
     }
     EXPECT_EQ(line_.writes.back(), cancelSequence);
-    EXPECT_TRUE(clock_.current - start == TimeStamp(5000, 0));
+    EXPECT_EQ(clock_.current - start, 50000);
     EXPECT_GE(progressSeen_.size(), 50u) << "the window is told at least once a second";
     EXPECT_EQ(pauses_, std::vector<int32_t>{1000});
     EXPECT_TRUE(files_.created.empty());

@@ -214,7 +214,7 @@ TEST_F(YmodemEngineTest, LineErrorEndsTheSendAtOnce) {
 TEST_F(YmodemEngineTest, EscapeWhileTheLineIsBusyAborts) {
     line_.busyTries = 1000000;
     onProgress_ = [&](const TransferProgress&) {
-        if (clock_.current - TimeStamp(0, 740000) >= TimeStamp(500, 0)) {
+        if (clock_.current - startMs >= 5000) {
             keys_.push(27);
         }
     };

@@ -9,7 +9,7 @@
 
 #include "serial/ymodem_check.h"
 #include "serial/ymodem_line.h"
-#include "tests/unit/support/fake_time_source.h"
+#include "tests/unit/support/fake_monotonic_clock.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -84,7 +84,7 @@ inline Bytes countingBytes(size_t count) {
 // whole time-out, so minutes of silence pass in no time.
 class ScriptedLine : public YmodemLine {
 public:
-    explicit ScriptedLine(FakeTimeSource& timeSource) : clock(&timeSource) {}
+    explicit ScriptedLine(FakeMonotonicClock& monotonic) : clock(&monotonic) {}
 
     void arrive(const Bytes& bytes) { waiting.insert(waiting.end(), bytes.begin(), bytes.end()); }
     void answer(const Bytes& bytes) { answers.push_back(bytes); }
@@ -101,7 +101,7 @@ public:
             waiting.pop_front();
             return byte;
         }
-        clock->advance(timeoutMs / 10);
+        clock->advance(timeoutMs);
         return -1;
     }
 
@@ -118,7 +118,7 @@ public:
         taken = 0;
         if (busyTries > 0) {
             --busyTries;
-            clock->advance(10);
+            clock->advance(100);
             return busy;
         }
         if (failWith != 0) {
@@ -139,7 +139,7 @@ public:
         waiting.clear();
     }
 
-    FakeTimeSource* clock;
+    FakeMonotonicClock* clock;
     std::deque<uint8_t> waiting;
     std::deque<Bytes> answers;
     // Writes from now on: this many report busy (each try costing 100 ms), then failWith, when

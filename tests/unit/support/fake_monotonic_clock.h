@@ -1,0 +1,17 @@
+#pragma once
+
+#include "util/monotonic_clock.h"
+
+#include <cstdint>
+
+// A monotonic clock for tests: it stands where the test put it and moves only when told.
+class FakeMonotonicClock : public MonotonicClock {
+public:
+    FakeMonotonicClock() = default;
+    explicit FakeMonotonicClock(int64_t start) : current(start) {}
+
+    int64_t milliseconds() override { return current; }
+    void advance(int64_t milliseconds) { current += milliseconds; }
+
+    int64_t current = 0;
+};
