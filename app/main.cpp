@@ -10,6 +10,7 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/time/monotonic_time.h"
 #include "serial/error_reporter.h"
 
 #include <unistd.h>
@@ -39,8 +40,8 @@ int main(int argc, char** argv) {
         std::cerr << "quirno: " << session.error() << "\n";
         return 1;
     }
-    TerminalDisplay display(STDOUT_FILENO, capabilities);
-    TerminalKeyboard keys(STDIN_FILENO);
+    TerminalDisplay display(STDOUT_FILENO, capabilities, systemMonotonicClock());
+    TerminalKeyboard keys(STDIN_FILENO, systemMonotonicClock());
     console().attach(display);
     installKeyboard(keys);
     installSerialService(posixSerialService());

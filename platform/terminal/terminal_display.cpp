@@ -5,8 +5,10 @@
 
 #include <sys/ioctl.h>
 
-TerminalDisplay::TerminalDisplay(int outputDescriptor, const TerminalCapabilities& capabilities)
-    : output_(outputDescriptor), capabilities_(capabilities), renderer_(capabilities) {
+TerminalDisplay::TerminalDisplay(int outputDescriptor, const TerminalCapabilities& capabilities,
+                                 MonotonicClock& clock)
+    : output_(outputDescriptor), capabilities_(capabilities), renderer_(capabilities),
+      clock_(clock) {
     updateSize();
 }
 
@@ -29,8 +31,8 @@ void TerminalDisplay::show(const ScreenFrame& frame, bool force) {
         updateSize();
         haveShown_ = false;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && haveShown_ && now - lastFrame_ < std::chrono::milliseconds(frameIntervalMs)) {
+    const int64_t now = clock_.milliseconds();
+    if (!force && haveShown_ && now - lastFrameMs_ < frameIntervalMs) {
         return;
     }
     bytes_.clear();
@@ -38,7 +40,7 @@ void TerminalDisplay::show(const ScreenFrame& frame, bool force) {
     if (bytes_.empty()) {
         return;
     }
-    lastFrame_ = now;
+    lastFrameMs_ = now;
     if (!writeToTerminal(output_, bytes_.data(), bytes_.size())) {
         // What the terminal shows is no longer known.
         haveShown_ = false;

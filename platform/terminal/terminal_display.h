@@ -2,19 +2,21 @@
 
 #include "platform/terminal/console.h"
 #include "platform/terminal/frame_renderer.h"
+#include "util/monotonic_clock.h"
 
-#include <chrono>
+#include <cstdint>
 #include <string>
 
 // Shows the console on a real terminal: only the cells that changed since the last frame are
 // sent. Frames asked for within frameIntervalMs of the last one sent are put off (the grid stays
-// exact; the next present catches up) unless forced. A change of the terminal's size makes the
-// next frame a full redraw.
+// exact; the next present catches up) unless forced; the interval is timed by the given clock. A
+// change of the terminal's size makes the next frame a full redraw.
 class TerminalDisplay : public Display {
 public:
     static constexpr int frameIntervalMs = 16;
 
-    TerminalDisplay(int outputDescriptor, const TerminalCapabilities& capabilities);
+    TerminalDisplay(int outputDescriptor, const TerminalCapabilities& capabilities,
+                    MonotonicClock& clock);
 
     bool hasColour() const override;
     void show(const ScreenFrame& frame, bool force) override;
@@ -28,6 +30,7 @@ private:
     ScreenFrame shown_;
     bool haveShown_ = false;
     TerminalSize size_;
-    std::chrono::steady_clock::time_point lastFrame_{};
+    MonotonicClock& clock_;
+    int64_t lastFrameMs_ = 0;
     std::string bytes_;
 };

@@ -4,20 +4,11 @@
 #include "platform/terminal/terminal_session.h"
 
 #include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <unistd.h>
 
-namespace {
-
-int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
-
-TerminalKeyboard::TerminalKeyboard(int inputDescriptor) : input_(inputDescriptor) {}
+TerminalKeyboard::TerminalKeyboard(int inputDescriptor, MonotonicClock& clock)
+    : input_(inputDescriptor), clock_(clock) {}
 
 void TerminalKeyboard::take(int timeoutMs) {
     if (ended_) {
@@ -31,7 +22,7 @@ void TerminalKeyboard::take(int timeoutMs) {
     uint8_t bytes[256];
     const ssize_t count = ::read(input_, bytes, sizeof bytes);
     if (count > 0) {
-        decoder_.feed(bytes, static_cast<size_t>(count), nowMs());
+        decoder_.feed(bytes, static_cast<size_t>(count), clock_.milliseconds());
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         // End of input or a hung-up terminal: there will be no more keys.
         ended_ = true;
@@ -42,7 +33,7 @@ void TerminalKeyboard::take(int timeoutMs) {
 bool TerminalKeyboard::keyWaiting() {
     if (!decoder_.keyReady()) {
         take(0);
-        decoder_.advanceTime(nowMs());
+        decoder_.advanceTime(clock_.milliseconds());
     }
     return decoder_.keyReady() || terminationRequested();
 }
@@ -53,8 +44,8 @@ int TerminalKeyboard::readKey() {
         if (terminationRequested()) {
             return key_codes::escape;
         }
-        take(decoder_.msUntilTimeout(nowMs()));
-        decoder_.advanceTime(nowMs());
+        take(decoder_.msUntilTimeout(clock_.milliseconds()));
+        decoder_.advanceTime(clock_.milliseconds());
         // A wait cut short by a resize must show the redrawn screen before waiting on.
         console().present(true);
     }
@@ -62,5 +53,5 @@ int TerminalKeyboard::readKey() {
 }
 
 int TerminalKeyboard::msUntilPendingKey() const {
-    return decoder_.msUntilTimeout(nowMs());
+    return decoder_.msUntilTimeout(clock_.milliseconds());
 }

@@ -11,6 +11,7 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/time/monotonic_time.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "console_demo: %s\n", session.error().c_str());
             return 2;
         }
-        TerminalDisplay display(STDOUT_FILENO, capabilities);
-        TerminalKeyboard keys(STDIN_FILENO);
+        TerminalDisplay display(STDOUT_FILENO, capabilities, systemMonotonicClock());
+        TerminalKeyboard keys(STDIN_FILENO, systemMonotonicClock());
         installKeyboard(keys);
         Console& screen = console();
         screen.attach(display);

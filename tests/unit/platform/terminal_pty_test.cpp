@@ -2,6 +2,8 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/time/monotonic_time.h"
+#include "tests/unit/support/fake_monotonic_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +107,7 @@ TEST_F(PtyTest, SessionRefusesAnInputThatIsNoTerminal) {
 
 TEST_F(PtyTest, KeyboardDecodesTypedBytesAndHoldsALoneEscape) {
     TerminalSession session(slave_, slave_, TerminalCapabilities{});
-    TerminalKeyboard keys(slave_);
+    TerminalKeyboard keys(slave_, systemMonotonicClock());
     EXPECT_EQ(keys.pollDescriptor(), slave_);
     EXPECT_FALSE(keys.keyWaiting());
     type("a\x1b[21;3~\x7f");
@@ -124,6 +126,26 @@ TEST_F(PtyTest, KeyboardDecodesTypedBytesAndHoldsALoneEscape) {
     EXPECT_EQ(keys.msUntilPendingKey(), -1);
 }
 
+// The decoder is told the time by the keyboard's clock: a lone Esc comes out once that clock has
+// passed the escape time, and not before, however much real time goes by.
+TEST_F(PtyTest, KeyboardTimesALoneEscapeByItsClock) {
+    TerminalSession session(slave_, slave_, TerminalCapabilities{});
+    FakeMonotonicClock clock(5000);
+    TerminalKeyboard keys(slave_, clock);
+    type("\x1b");
+    pollfd readable{slave_, POLLIN, 0};
+    ASSERT_EQ(poll(&readable, 1, 1000), 1);
+
+    EXPECT_FALSE(keys.keyWaiting());
+    EXPECT_EQ(keys.msUntilPendingKey(), KeyDecoder::escapeTimeoutMs);
+    clock.advance(KeyDecoder::escapeTimeoutMs - 1);
+    EXPECT_FALSE(keys.keyWaiting());
+    EXPECT_EQ(keys.msUntilPendingKey(), 1);
+    clock.advance(1);
+    EXPECT_TRUE(keys.keyWaiting());
+    EXPECT_EQ(keys.readKey(), 27);
+}
+
 TEST_F(PtyTest, HungUpTerminalEndsTheProgramInsteadOfSpinning) {
     close(master_); // the terminal goes away under the program
     master_ = -1;
@@ -132,7 +154,7 @@ TEST_F(PtyTest, HungUpTerminalEndsTheProgramInsteadOfSpinning) {
     EXPECT_EXIT(
         {
             alarm(5);
-            TerminalKeyboard keys(slave_);
+            TerminalKeyboard keys(slave_, systemMonotonicClock());
             const bool waiting = keys.keyWaiting();
             const int key = keys.readKey();
             std::exit(waiting && key == 27 && terminationRequested() && keys.pollDescriptor() == -1
@@ -146,7 +168,7 @@ TEST_F(PtyTest, TerminationSignalCutsAWaitForAKeyShort) {
     EXPECT_EXIT(
         {
             installSignalHandlers();
-            TerminalKeyboard keys(slave_);
+            TerminalKeyboard keys(slave_, systemMonotonicClock());
             ualarm(100000, 0);
             std::signal(SIGALRM, [](int) { kill(getpid(), SIGTERM); });
             const int key = keys.readKey();
@@ -156,7 +178,7 @@ TEST_F(PtyTest, TerminationSignalCutsAWaitForAKeyShort) {
 }
 
 TEST_F(PtyTest, DisplaySendsOnlyWhatChangedAndRedrawsAfterAResize) {
-    TerminalDisplay display(slave_, TerminalCapabilities{});
+    TerminalDisplay display(slave_, TerminalCapabilities{}, systemMonotonicClock());
     Console screen;
     screen.attach(display);
     screen.present(true);
@@ -180,6 +202,32 @@ TEST_F(PtyTest, DisplaySendsOnlyWhatChangedAndRedrawsAfterAResize) {
     const std::string redraw = output();
     EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(redraw.find("Terminal too small"), std::string::npos);
+}
+
+// Frames asked for within the interval of the display's own clock are put off; one after it,
+// or a forced one, goes out.
+TEST_F(PtyTest, DisplayCoalescesFramesByItsClock) {
+    FakeMonotonicClock clock(1000);
+    TerminalDisplay display(slave_, TerminalCapabilities{}, clock);
+    Console screen;
+    screen.attach(display);
+    screen.present(true);
+    output();
+
+    screen.gotoXY(1, 1);
+    screen.putText("a");
+    clock.advance(TerminalDisplay::frameIntervalMs - 1);
+    screen.present(false);
+    EXPECT_EQ(output(), "");
+    clock.advance(1);
+    screen.present(false);
+    EXPECT_EQ(output(), "\x1b[1;1H\x1b[0;37;40ma\x1b[1;2H");
+
+    screen.putText("b");
+    screen.present(false);
+    EXPECT_EQ(output(), "");
+    screen.present(true);
+    EXPECT_EQ(output(), "\x1b[1;2H\x1b[0;37;40mb\x1b[1;3H");
 }
 
 } // namespace
