@@ -1,4 +1,4 @@
-// The program entry: chooses the real terminal, keyboard, serial ports and clock, then runs the
+// The program entry: chooses the real terminal, keyboard, serial ports and clocks, then runs the
 // terminal.
 #include "app/gnu_options.h"
 #include "app/program.h"
@@ -10,6 +10,7 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/time/system_time.h"
 #include "platform/time/monotonic_time.h"
 #include "serial/error_reporter.h"
 
@@ -51,9 +52,11 @@ int main(int argc, char** argv) {
     if (executable.empty() && argc > 0) {
         executable = argv[0];
     }
+    Clock wallClock(localSystemTime());
     ProgramEnvironment environment;
     environment.executablePath = executable.c_str();
     environment.releaseTerminal = restoreTerminal;
     environment.out = &std::cout;
+    environment.clock = &wallClock;
     return runProgram(argc, argv, environment);
 }

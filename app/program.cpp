@@ -48,6 +48,9 @@ void shutDown() {
 int runProgram(int argumentCount, const char* const* arguments,
                const ProgramEnvironment& environment) {
     std::ostream& out = environment.out != nullptr ? *environment.out : std::cout;
+    if (environment.clock != nullptr) {
+        terminal.clock = environment.clock;
+    }
     start(environment.executablePath, argumentCount, arguments);
     runMainLoop();
     shutDown();

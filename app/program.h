@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/clock.h"
+
 #include <iosfwd>
 
 // The program from its command line to its exit status: start-up, the main loop, shutdown.
@@ -12,6 +14,9 @@ struct ProgramEnvironment {
     void (*releaseTerminal)() = nullptr;
     // Where the closing message and the usage text go.
     std::ostream* out = nullptr;
+    // The local date and time (a Clock on the machine's system time). Null keeps the time
+    // source the terminal already has (tests put theirs in place first).
+    TimeSource* clock = nullptr;
 };
 
 // 0 after a normal end with the closing message, 1 after the usage text.

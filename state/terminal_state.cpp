@@ -6,6 +6,6 @@ void resetTerminalState() {
     terminal.port.close();
     terminal.logFile.close();
     terminal.scriptInput.close();
-    terminal.clock = &terminal.systemClock;
+    terminal.clock = &terminal.stoppedClock;
     static_cast<TerminalValues&>(terminal) = TerminalValues();
 }

@@ -52,16 +52,18 @@ struct TerminalValues {
 };
 
 // The values, then the objects that hold a device, a file or the time, constructed in this
-// order and destroyed in reverse: the clock, the port, the log file, the script input. So the
-// port, the log and the script are closed while every value is still there.
+// order and destroyed in reverse: the clock (the program entry owns the Clock itself), the port,
+// the log file, the script input. So the port, the log and the script are closed while every
+// value is still there.
 struct TerminalState : TerminalValues {
     TerminalState() = default;
     TerminalState(const TerminalState&) = delete;
     TerminalState& operator=(const TerminalState&) = delete;
 
-    Clock systemClock;
-    // Where the current time comes from: systemClock, or a test's own source.
-    TimeSource* clock = &systemClock;
+    // Where the current date and time come from: the program entry's Clock, or a test's own
+    // source. Until one is put in place, the base source, which stands at (0, 0).
+    TimeSource stoppedClock;
+    TimeSource* clock = &stoppedClock;
     TerminalPort port; // every byte to and from the instrument passes through it
     LogFile logFile;
     TextInputFile scriptInput;
@@ -71,6 +73,6 @@ struct TerminalState : TerminalValues {
 
 extern TerminalState terminal;
 
-// Everything back to its value at program start: files and port closed, the system clock
-// back in place (tests).
+// Everything back to its value at program start: files and port closed, no time source in
+// place but the stopped one (tests).
 void resetTerminalState();

@@ -1,7 +1,5 @@
 #include "util/clock.h"
 
-Clock::Clock() : Clock(localSystemTime()) {}
-
 Clock::Clock(SystemTimeService& systemTime) : system_(systemTime) {}
 
 TimeStamp Clock::now() {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "platform/time/system_time.h"
+#include "util/system_time.h"
 #include "util/time_stamp.h"
 
-// Where the current time comes from. Code that waits compares now() with a deadline on each pass
-// of the main loop; tests give it a time source of their own.
+// Where the current date and time come from (util/monotonic_clock.h says which waits use it).
+// Code that waits by it compares now() with a deadline on each pass of the main loop; tests give
+// it a time source of their own.
 class TimeSource {
 public:
     virtual ~TimeSource() = default;
@@ -14,12 +15,10 @@ public:
     virtual void set(const TimeStamp&) {}
 };
 
-// The machine's local date and time.
+// The local date and time of a system time service: the program entry gives it the machine's
+// (localSystemTime()), tests their own.
 class Clock : public TimeSource {
 public:
-    // The machine's own clock.
-    Clock();
-    // Any other reader and setter of the date and time (tests).
     explicit Clock(SystemTimeService& system);
     ~Clock() override = default;
 
