@@ -1,8 +1,8 @@
 #include "app/annotation.h"
 
 #include "app/data_log.h"
-#include "state/terminal_state.h"
 #include "platform/terminal/console.h"
+#include "state/terminal_state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/data_log.h"
 
+#include "platform/terminal/speaker.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
-#include "platform/terminal/speaker.h"
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"

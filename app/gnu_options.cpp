@@ -1,10 +1,10 @@
 #include "app/gnu_options.h"
 
-#include "platform/serial/serial_device_paths.h"
-#include "ui/version.h"
-
 #include <cstring>
 #include <ostream>
+
+#include "platform/serial/serial_device_paths.h"
+#include "ui/version.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/serial/serial_device_status.h"
-
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
+
+#include "platform/serial/serial_device_status.h"
 
 // The options a Linux user tries first, beside the program's own slash options. They are
 // answered before anything else happens: no terminal set-up, no settings file, no port opened.

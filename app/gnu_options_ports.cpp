@@ -1,9 +1,8 @@
-#include "app/gnu_options.h"
-
-#include "platform/serial/serial_device_paths.h"
-
 #include <cstring>
 #include <ostream>
+
+#include "app/gnu_options.h"
+#include "platform/serial/serial_device_paths.h"
 
 namespace {
 

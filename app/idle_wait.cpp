@@ -1,13 +1,13 @@
 #include "app/idle_wait.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "app/data_log.h"
 #include "app/port_watch.h"
 #include "app/script_engine.h"
-#include "state/terminal_state.h"
 #include "platform/terminal/keyboard.h"
-
-#include <algorithm>
-#include <optional>
+#include "state/terminal_state.h"
 
 namespace {
 

@@ -1,24 +1,23 @@
 // The program entry: chooses the real terminal, keyboard, serial ports and clocks, then runs the
 // terminal.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
 #include "app/gnu_options.h"
 #include "app/program.h"
+#include "platform/files/program_location.h"
+#include "platform/serial/posix_serial.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/serial/posix_serial.h"
-#include "platform/files/program_location.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_session.h"
-#include "platform/time/system_time.h"
 #include "platform/time/monotonic_time.h"
+#include "platform/time/system_time.h"
 #include "serial/error_reporter.h"
-
-#include <unistd.h>
-
-#include <cstdlib>
-#include <iostream>
-#include <string>
 
 namespace {
 

@@ -1,21 +1,21 @@
 #include "app/main_loop.h"
 
+#include <algorithm>
+#include <array>
+
 #include "app/annotation.h"
 #include "app/data_log.h"
 #include "app/idle_wait.h"
 #include "app/key_commands.h"
 #include "app/port_watch.h"
 #include "app/receive_display.h"
-#include "state/screen_model.h"
 #include "app/script_engine.h"
-#include "state/terminal_state.h"
-#include "platform/time/activity_wait.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/terminal_session.h"
-
-#include <algorithm>
-#include <array>
+#include "platform/time/activity_wait.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
 
 namespace {
 

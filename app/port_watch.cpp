@@ -1,9 +1,9 @@
 #include "app/port_watch.h"
 
+#include <string>
+
 #include "app/data_log.h"
 #include "state/terminal_state.h"
-
-#include <string>
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "app/program.h"
 
+#include <iostream>
+
 #include "app/data_log.h"
 #include "app/main_loop.h"
-#include "state/screen_model.h"
 #include "app/startup.h"
-#include "state/terminal_state.h"
 #include "platform/terminal/console.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
 #include "ui/info_screens.h"
 #include "ui/status_bar.h"
 #include "ui/usage_text.h"
-
-#include <iostream>
 
 namespace {
 

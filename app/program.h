@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/clock.h"
-
 #include <iosfwd>
+
+#include "util/clock.h"
 
 // The program from its command line to its exit status: start-up, the main loop, shutdown.
 // The program entry chooses the backends first and passes what is specific to the machine.

@@ -1,9 +1,9 @@
 #include "app/receive_display.h"
 
-#include "state/terminal_state.h"
-#include "platform/terminal/console.h"
-
 #include <array>
+
+#include "platform/terminal/console.h"
+#include "state/terminal_state.h"
 
 namespace {
 

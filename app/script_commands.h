@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/string.h"
-
 #include <cstdint>
+
+#include "util/string.h"
 
 // Pieces the script engine's files share.
 

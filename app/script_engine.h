@@ -1,10 +1,10 @@
 #pragma once
 
-#include "util/string.h"
-#include "util/time_stamp.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "util/string.h"
+#include "util/time_stamp.h"
 
 // The script engine: runs the /$ command text and script files, one line per idle pass of the
 // main loop. Its state (scriptActive, the script input, commandText, the pause, the pacing, the

@@ -1,12 +1,11 @@
-#include "app/script_engine.h"
+#include <cstring>
 
+#include "app/script_engine.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
-
-#include <cstring>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "app/settings_file.h"
 
+#include <cstring>
+
+#include "platform/files/text_file.h"
+#include "platform/time/pause.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
-#include "platform/time/pause.h"
-#include "platform/files/text_file.h"
 #include "ui/popup_window.h"
-
-#include <cstring>
 
 namespace {
 

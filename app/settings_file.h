@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/terminal/console.h"
-#include "serial/port_settings.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+
+#include "platform/terminal/console.h"
+#include "serial/port_settings.h"
 
 // The settings file: the port's settings, the screen description and the colour choice, 26 bytes
 // in that order (integers little-endian), stored through DOS text-mode framing.

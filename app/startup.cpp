@@ -1,16 +1,15 @@
 #include "app/startup.h"
 
-#include "state/screen_model.h"
-#include "app/settings_file.h"
-#include "state/terminal_state.h"
-#include "platform/files/program_location.h"
-#include "platform/serial/serial_device_paths.h"
-#include "platform/files/text_file.h"
-
-#include <strings.h>
-
 #include <string>
+#include <strings.h>
 #include <vector>
+
+#include "app/settings_file.h"
+#include "platform/files/program_location.h"
+#include "platform/files/text_file.h"
+#include "platform/serial/serial_device_paths.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 // How fast received data is drawn into the cell grid, and how fast the renderer turns a fully
 // changed screen into terminal output.
 
-#include "platform/terminal/console.h"
-#include "platform/terminal/frame_renderer.h"
-#include "platform/terminal/memory_display.h"
-
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/terminal/console.h"
+#include "platform/terminal/frame_renderer.h"
+#include "platform/terminal/memory_display.h"
 
 namespace {
 

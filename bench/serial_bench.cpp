@@ -2,18 +2,17 @@
 // against a plain read() loop on the same kind of pseudo-terminal in raw mode, which is the
 // limit. Both read while a thread keeps the pseudo-terminal's master full.
 
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
-#include <map>
 #include <string>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/serial/serial_device_paths.h"

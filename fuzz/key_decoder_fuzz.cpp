@@ -2,10 +2,10 @@
 // It must never crash, hold bytes back once the time-out has passed, or give out a broken
 // extended key.
 
-#include "platform/terminal/key_decoder.h"
-
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform/terminal/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KeyDecoder decoder;

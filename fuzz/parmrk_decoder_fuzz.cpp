@@ -2,13 +2,13 @@
 // is decoded into a buffer of exactly the size the decoder asks for, so that a write past it
 // shows; the bytes and line bits must not depend on where the reads were cut.
 
-#include "platform/serial/parmrk_decoder.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/serial/parmrk_decoder.h"
 
 namespace {
 

@@ -5,25 +5,25 @@
 // Log commands would create files named by the input anywhere the process may write, so every
 // "$L" and "$l" of the input becomes an unknown command before it runs.
 
-#include "app/annotation.h"
-#include "state/screen_model.h"
-#include "app/script_engine.h"
-#include "state/terminal_state.h"
-#include "platform/terminal/console.h"
-#include "platform/serial/loopback_serial.h"
-#include "platform/terminal/memory_display.h"
-#include "platform/time/pause.h"
-#include "platform/terminal/queue_keyboard.h"
-#include "platform/terminal/speaker.h"
-#include "tests/unit/support/fake_time_source.h"
-#include "ui/status_bar.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+#include "app/annotation.h"
+#include "app/script_engine.h"
+#include "platform/serial/loopback_serial.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/terminal/queue_keyboard.h"
+#include "platform/terminal/speaker.h"
+#include "platform/time/pause.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "tests/unit/support/fake_time_source.h"
+#include "ui/status_bar.h"
 
 namespace {
 

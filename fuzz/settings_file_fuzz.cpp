@@ -3,18 +3,6 @@
 // mode the console has and a status bar in its one row; saving those settings and starting
 // again must give the same port settings and screen.
 
-#include "state/screen_model.h"
-#include "app/settings_file.h"
-#include "app/startup.h"
-#include "state/terminal_state.h"
-#include "platform/terminal/console.h"
-#include "platform/serial/loopback_serial.h"
-#include "platform/terminal/memory_display.h"
-#include "platform/time/pause.h"
-#include "platform/terminal/queue_keyboard.h"
-#include "platform/terminal/speaker.h"
-#include "ui/status_bar.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +10,18 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+#include "app/settings_file.h"
+#include "app/startup.h"
+#include "platform/serial/loopback_serial.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/terminal/queue_keyboard.h"
+#include "platform/terminal/speaker.h"
+#include "platform/time/pause.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "ui/status_bar.h"
 
 namespace {
 

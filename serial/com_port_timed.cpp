@@ -1,6 +1,6 @@
-#include "serial/serial_port.h"
-
 #include <algorithm>
+
+#include "serial/serial_port.h"
 
 namespace {
 

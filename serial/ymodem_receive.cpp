@@ -3,9 +3,9 @@
 
 #include "serial/ymodem_receive.h"
 
+#include "platform/files/received_file.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/time/pause.h"
-#include "platform/files/received_file.h"
 #include "serial/serial_port.h"
 #include "serial/ymodem_engine.h"
 #include "serial/ymodem_port_line.h"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/terminal/console.h"
 #include "serial/port_settings.h"
 #include "util/string.h"
-
-#include <cstdint>
 
 // The screen as every drawing operation sees it: 80 columns by screenRows rows, the data screen
 // in rows 1 to screenRows - 1 and the status bar on row screenRows.

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/files/log_file.h"
 #include "platform/files/text_file.h"
 #include "serial/serial_port.h"
 #include "util/clock.h"
 #include "util/string.h"
 #include "util/time_stamp.h"
-
-#include <cstdint>
 
 // The terminal's program-wide state, shared by the main loop, start-up, the script engine, the
 // data logging and the command history. Flags are 0 or 1.

@@ -1,7 +1,7 @@
 #include "tools/quirno_sim_link.h"
 
-#include "tools/quirno_sim_sender.h"
-
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -9,8 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "tools/quirno_sim_sender.h"
 
 namespace {
 

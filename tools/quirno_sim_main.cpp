@@ -1,11 +1,10 @@
 // quirno-sim: a simulated measuring instrument on a pseudo-terminal, for the demo and the tests.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
+#include <unistd.h>
 
 #include "tools/quirno_sim_link.h"
 #include "tools/quirno_sim_options.h"

@@ -1,10 +1,9 @@
 #include "tools/quirno_sim_sender.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 bool sendByYmodem(int lineFd, const std::vector<std::string>& files) {
     std::vector<const char*> arguments{"sb", "-k", "-q"};

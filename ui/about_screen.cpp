@@ -1,11 +1,11 @@
-#include "state/screen_model.h"
+#include <cstring>
+#include <string>
+
 #include "platform/terminal/console.h"
+#include "state/screen_model.h"
 #include "ui/info_screens.h"
 #include "ui/popup_window.h"
 #include "ui/version.h"
-
-#include <cstring>
-#include <string>
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "state/screen_model.h"
+#include <string>
+
 #include "platform/terminal/console.h"
+#include "state/screen_model.h"
 #include "ui/info_screens.h"
 #include "ui/popup_window.h"
 #include "ui/version.h"
-
-#include <string>
 
 namespace {
 

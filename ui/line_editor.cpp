@@ -1,12 +1,12 @@
 #include "ui/line_editor.h"
 
-#include "state/screen_model.h"
-#include "platform/terminal/console.h"
-#include "platform/terminal/keyboard.h"
-#include "ui/popup_window.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "state/screen_model.h"
+#include "ui/popup_window.h"
 
 namespace {
 

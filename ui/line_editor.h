@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/string.h"
-
 #include <cstdint>
+
+#include "util/string.h"
 
 struct PopupWindow;
 

@@ -1,12 +1,12 @@
 #include "ui/popup_window.h"
 
-#include "state/screen_model.h"
-#include "platform/terminal/console.h"
-#include "platform/terminal/keyboard.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "state/screen_model.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/terminal/screen_frame.h"
 #include "util/string.h"
-
-#include <cstdint>
 
 // A framed rectangle over the screen that puts back what was beneath it when it closes. The
 // caller sets the four corners (1-based screen columns and rows, inside the screen, at least

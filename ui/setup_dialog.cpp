@@ -1,16 +1,16 @@
 #include "ui/setup_dialog.h"
 
-#include "state/screen_model.h"
-#include "state/terminal_state.h"
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
 #include "serial/port_settings.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
 #include "util/string.h"
-
-#include <algorithm>
-#include <cstdio>
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "ui/status_bar.h"
 
-#include "state/screen_model.h"
-#include "state/terminal_state.h"
-#include "platform/terminal/console.h"
-
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/terminal/console.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "ui/ymodem_window.h"
 
-#include "state/screen_model.h"
-#include "state/terminal_state.h"
-#include "platform/terminal/console.h"
-#include "platform/time/pause.h"
-#include "platform/terminal/speaker.h"
-#include "ui/popup_window.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "platform/terminal/console.h"
+#include "platform/terminal/speaker.h"
+#include "platform/time/pause.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "ui/popup_window.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "platform/files/log_file.h"
 
-#include "platform/files/regular_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/files/regular_file.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "platform/files/program_location.h"
 
-#include "platform/files/regular_file.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include "platform/files/regular_file.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "platform/files/received_file.h"
 
-#include "platform/files/regular_file.h"
-
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/files/regular_file.h"
 
 bool ReceivedFile::isAcceptableName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") {

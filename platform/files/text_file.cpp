@@ -1,7 +1,5 @@
 #include "platform/files/text_file.h"
 
-#include "platform/files/regular_file.h"
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -9,6 +7,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/files/regular_file.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 #include "platform/serial/serial_line_settings.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
-
-#include <cctype>
-#include <cstdlib>
 
 #include "platform/serial/serial_service.h"
 #include "platform/serial/termios2.h"

@@ -1,11 +1,10 @@
 #include "platform/serial/serial_receive_queue.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 SerialReceiveQueue::SerialReceiveQueue(std::size_t bytes)
     : ring_(new uint8_t[bytes]), capacity_(bytes),

@@ -1,5 +1,8 @@
 #include "platform/serial/termios_device_handle.h"
 
+#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -7,12 +10,8 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/serial/serial_line_settings.h"
 #include "platform/terminal/terminal_session.h"
@@ -55,7 +54,7 @@ int16_t TermiosDeviceHandle::fail(int16_t code) {
 }
 
 void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parity, int16_t dataBits,
-                           int16_t stopBits) {
+                               int16_t stopBits) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         fail(openFailure(errno));
@@ -162,7 +161,8 @@ void TermiosDeviceHandle::readerLoop() {
     queue_->markLost();
 }
 
-int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
+int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits,
+                                     int16_t stopBits) {
     int16_t code = applyLineSettings(fd_, baud, parity, dataBits, stopBits, markErrors_);
     if (code != serialSuccess) {
         return fail(code);

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <linux/serial.h>
-#include <termios.h>
-
 #include <atomic>
+#include <linux/serial.h>
 #include <memory>
 #include <string>
+#include <termios.h>
 #include <thread>
 
 #include "platform/serial/parmrk_decoder.h"

@@ -1,9 +1,9 @@
 #include "platform/terminal/console.h"
 
-#include "platform/terminal/memory_display.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/terminal/memory_display.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/terminal/screen_frame.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/terminal/screen_frame.h"
 
 // The state of the text screen in the BIOS form the settings file stores, in this exact order.
 // Window and cursor are 1-based; the cursor is relative to the window.

@@ -1,8 +1,8 @@
 #include "platform/terminal/frame_renderer.h"
 
-#include "platform/terminal/cp437.h"
-
 #include <algorithm>
+
+#include "platform/terminal/cp437.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "platform/terminal/screen_frame.h"
 #include "platform/terminal/terminal_capabilities.h"
-
-#include <string>
 
 struct TerminalSize {
     int columns = ScreenFrame::columns;

@@ -1,9 +1,9 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
+
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/keyboard.h"
-
-#include <algorithm>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/terminal/key_decoder_table.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+
+#include "platform/terminal/key_decoder_table.h"
 
 // Turns the bytes a terminal sends for typed keys into BIOS key codes. A push parser: it is fed
 // bytes with the time they came, and told the time when nothing comes, and never reads a

@@ -1,8 +1,7 @@
-#include "platform/terminal/key_decoder.h"
-
-#include "platform/terminal/keyboard.h"
-
 #include <algorithm>
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
 
 // The escape sequences: CSI and SS3 keys, rxvt's and the Linux console's forms, the Alt
 // prefix, and the replies and strings that are no keys.

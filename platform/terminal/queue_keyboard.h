@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/terminal/keyboard.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+
+#include "platform/terminal/keyboard.h"
 
 // A keyboard for tests: codes come out in the order they were pushed. readKey on an empty queue
 // does not wait: it gives Esc (27), which every prompt and dialog takes as "cancel", so a test

@@ -1,8 +1,8 @@
 #include "platform/terminal/speaker.h"
 
-#include "platform/terminal/terminal_output.h"
-
 #include <unistd.h>
+
+#include "platform/terminal/terminal_output.h"
 
 namespace {
 

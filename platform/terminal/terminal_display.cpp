@@ -1,9 +1,9 @@
 #include "platform/terminal/terminal_display.h"
 
+#include <sys/ioctl.h>
+
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_session.h"
-
-#include <sys/ioctl.h>
 
 TerminalDisplay::TerminalDisplay(int outputDescriptor, const TerminalCapabilities& capabilities,
                                  MonotonicClock& clock)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "platform/terminal/console.h"
 #include "platform/terminal/frame_renderer.h"
 #include "util/monotonic_clock.h"
-
-#include <cstdint>
-#include <string>
 
 // Shows the console on a real terminal: only the cells that changed since the last frame are
 // sent. Frames asked for within frameIntervalMs of the last one sent are put off (the grid stays

@@ -1,11 +1,11 @@
 #include "platform/terminal/terminal_keyboard.h"
 
-#include "platform/terminal/console.h"
-#include "platform/terminal/terminal_session.h"
-
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal_session.h"
 
 TerminalKeyboard::TerminalKeyboard(int inputDescriptor, MonotonicClock& clock)
     : input_(inputDescriptor), clock_(clock) {}

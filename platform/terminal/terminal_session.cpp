@@ -1,7 +1,5 @@
 #include "platform/terminal/terminal_session.h"
 
-#include "platform/terminal/terminal_output.h"
-
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/terminal/terminal_output.h"
 
 namespace {
 

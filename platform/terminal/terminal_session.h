@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/terminal/terminal_capabilities.h"
-
 #include <signal.h>
-
 #include <string>
+
+#include "platform/terminal/terminal_capabilities.h"
 
 // Takes the terminal for the program and gives it back exactly as found. While a session is
 // active, the input is in raw mode (every key a byte, Ctrl-C and Ctrl-Z included) and the output

@@ -1,8 +1,7 @@
 #include "platform/time/activity_wait.h"
 
-#include <poll.h>
-
 #include <array>
+#include <poll.h>
 
 bool waitForActivity(std::span<const int> descriptors, int32_t timeoutMilliseconds) {
     // The loop waits on a keyboard and a serial port: a handful is plenty.

@@ -6,17 +6,17 @@
 //
 // Keys: Alt-X ends; "b" rings the bell; "h" hides the cursor; "k" makes it a block.
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
 #include "platform/terminal/console.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/time/monotonic_time.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/terminal/queue_keyboard.h"
 #include "platform/serial/serial_device_paths.h"
+#include "platform/terminal/queue_keyboard.h"
 #include "serial/serial_port.h"
 #include "serial/ymodem_port_line.h"
 #include "serial/ymodem_receive.h"

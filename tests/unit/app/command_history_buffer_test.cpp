@@ -1,12 +1,10 @@
-#include "app/command_history.h"
-
-#include "state/terminal_state.h"
-#include "tests/unit/ui/ui_screen_fixture.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "app/command_history.h"
+#include "state/terminal_state.h"
+#include "tests/unit/ui/ui_screen_fixture.h"
 
 namespace {
 

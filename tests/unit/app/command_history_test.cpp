@@ -1,11 +1,9 @@
-#include "app/command_history.h"
-
-#include "state/terminal_state.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "app/command_history.h"
+#include "state/terminal_state.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "data_log_fixture.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "data_log_fixture.h"
 
 namespace {
 

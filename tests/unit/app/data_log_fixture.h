@@ -1,17 +1,17 @@
 #pragma once
 
-#include "app/data_log.h"
-#include "platform/terminal/speaker.h"
-#include "tests/unit/support/fake_time_source.h"
-#include "tests/unit/ui/ui_screen_fixture.h"
-#include "ui/status_bar.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
+
+#include "app/data_log.h"
+#include "platform/terminal/speaker.h"
+#include "tests/unit/support/fake_time_source.h"
+#include "tests/unit/ui/ui_screen_fixture.h"
+#include "ui/status_bar.h"
 
 // The program's screen and keyboard, a fake clock, a recording speaker, and a fresh current
 // directory, where the default log file lands.

@@ -1,12 +1,10 @@
-#include "data_log_fixture.h"
-
-#include "platform/terminal/keyboard.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "data_log_fixture.h"
+#include "platform/terminal/keyboard.h"
 
 namespace {
 

@@ -1,17 +1,15 @@
-#include "app/gnu_options.h"
-
-#include "platform/serial/serial_device_status.h"
-#include "tests/unit/app/temporary_folder.h"
-#include "tests/unit/platform/serial_pty_pair.h"
-
+#include <cerrno>
+#include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
+#include "app/gnu_options.h"
+#include "platform/serial/serial_device_status.h"
+#include "tests/unit/app/temporary_folder.h"
+#include "tests/unit/platform/serial_pty_pair.h"
 
 namespace {
 

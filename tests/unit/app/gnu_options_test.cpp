@@ -1,14 +1,12 @@
-#include "app/gnu_options.h"
-
-#include "platform/serial/serial_device_paths.h"
-#include "ui/version.h"
-
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "app/gnu_options.h"
+#include "platform/serial/serial_device_paths.h"
+#include "ui/version.h"
 
 namespace {
 

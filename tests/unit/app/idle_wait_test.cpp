@@ -1,5 +1,4 @@
 #include "app/idle_wait.h"
-
 #include "app/main_loop.h"
 #include "tests/unit/app/terminal_fixture.h"
 

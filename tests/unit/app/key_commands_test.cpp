@@ -1,5 +1,4 @@
 #include "app/key_commands.h"
-
 #include "app/main_loop.h"
 #include "app/script_engine.h"
 #include "tests/unit/app/temporary_folder.h"

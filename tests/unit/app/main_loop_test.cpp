@@ -1,5 +1,4 @@
 #include "app/main_loop.h"
-
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 

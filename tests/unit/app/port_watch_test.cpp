@@ -1,13 +1,12 @@
-#include "app/port_watch.h"
+#include <functional>
 
 #include "app/data_log.h"
 #include "app/idle_wait.h"
 #include "app/main_loop.h"
+#include "app/port_watch.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 #include "ui/status_bar.h"
-
-#include <functional>
 
 namespace {
 

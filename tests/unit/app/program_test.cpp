@@ -1,11 +1,10 @@
-#include "app/program.h"
+#include <functional>
+#include <sstream>
 
+#include "app/program.h"
 #include "app/settings_file.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
-
-#include <functional>
-#include <sstream>
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "app/receive_display.h"
-
 #include "tests/unit/app/terminal_fixture.h"
 
 namespace {

@@ -1,10 +1,9 @@
-#include "tests/unit/app/script_fixture.h"
+#include <filesystem>
+#include <functional>
 
 #include "app/script_commands.h"
 #include "platform/time/pause.h"
-
-#include <filesystem>
-#include <functional>
+#include "tests/unit/app/script_fixture.h"
 
 namespace {
 

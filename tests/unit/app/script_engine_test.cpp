@@ -1,6 +1,6 @@
-#include "tests/unit/app/script_fixture.h"
-
 #include <optional>
+
+#include "tests/unit/app/script_fixture.h"
 
 namespace {
 

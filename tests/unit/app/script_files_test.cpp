@@ -1,9 +1,8 @@
-#include "tests/unit/app/script_fixture.h"
-
-#include "app/annotation.h"
-
 #include <algorithm>
 #include <filesystem>
+
+#include "app/annotation.h"
+#include "tests/unit/app/script_fixture.h"
 
 namespace {
 

@@ -1,21 +1,20 @@
 #pragma once
 
-#include "state/screen_model.h"
-#include "app/script_engine.h"
-#include "state/terminal_state.h"
-#include "platform/terminal/console.h"
-#include "platform/terminal/queue_keyboard.h"
-#include "tests/unit/app/terminal_fixture.h"
-#include "ui/status_bar.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "app/script_engine.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/queue_keyboard.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "tests/unit/app/terminal_fixture.h"
+#include "ui/status_bar.h"
 
 // A queue keyboard that notes the message row of the screen each time a key is read, so a test
 // sees which message or question a popup showed while it waited.

@@ -1,10 +1,9 @@
-#include "tests/unit/app/script_fixture.h"
+#include <fstream>
+#include <iterator>
 
 #include "app/annotation.h"
 #include "app/data_log.h"
-
-#include <fstream>
-#include <iterator>
+#include "tests/unit/app/script_fixture.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "app/settings_file.h"
-
 #include "app/startup.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"

@@ -1,12 +1,11 @@
-#include "app/startup.h"
+#include <cstdlib>
+#include <initializer_list>
 
 #include "app/settings_file.h"
+#include "app/startup.h"
 #include "platform/serial/serial_device_paths.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
-
-#include <cstdlib>
-#include <initializer_list>
 
 namespace {
 

@@ -1,22 +1,21 @@
 #pragma once
 
-#include "state/screen_model.h"
-#include "state/terminal_state.h"
-#include "platform/terminal/console.h"
-#include "platform/terminal/keyboard.h"
-#include "platform/serial/loopback_serial.h"
-#include "platform/terminal/memory_display.h"
-#include "platform/time/pause.h"
-#include "platform/terminal/queue_keyboard.h"
-#include "platform/terminal/speaker.h"
-#include "tests/unit/support/fake_time_source.h"
-#include "tests/unit/support/test_doubles.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "platform/serial/loopback_serial.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/terminal/queue_keyboard.h"
+#include "platform/terminal/speaker.h"
+#include "platform/time/pause.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "tests/unit/support/fake_time_source.h"
+#include "tests/unit/support/test_doubles.h"
 
 // The terminal on an 80x25 colour screen with test backends: a memory display, a keyboard of
 // the fixture's choosing, the loopback serial service with COM1 open, a recording speaker and a

@@ -1,12 +1,11 @@
-#include "platform/terminal/console.h"
-#include "platform/terminal/memory_display.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/terminal/console.h"
+#include "platform/terminal/memory_display.h"
 
 using namespace std::string_view_literals;
 

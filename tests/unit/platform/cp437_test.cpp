@@ -1,9 +1,8 @@
-#include "platform/terminal/cp437.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <iconv.h>
+
+#include "platform/terminal/cp437.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
-#include "platform/terminal/frame_renderer.h"
-
-#include "platform/terminal/cp437.h"
-
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/frame_renderer.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "platform/terminal/key_decoder.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/terminal/key_decoder.h"
 
 using namespace std::string_view_literals;
 

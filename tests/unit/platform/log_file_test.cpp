@@ -1,15 +1,14 @@
-#include "platform/files/log_file.h"
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+#include "platform/files/log_file.h"
 
 namespace {
 

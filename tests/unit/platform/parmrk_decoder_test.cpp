@@ -1,10 +1,8 @@
-#include "platform/serial/parmrk_decoder.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include "platform/serial/parmrk_decoder.h"
 #include "platform/serial/serial_service.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/terminal/queue_keyboard.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/terminal/queue_keyboard.h"
 
 namespace {
 

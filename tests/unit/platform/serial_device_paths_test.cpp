@@ -1,6 +1,6 @@
-#include "platform/serial/serial_device_paths.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/serial/serial_device_paths.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include "platform/serial/serial_line_settings.h"
-
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include "platform/serial/serial_line_settings.h"
 #include "platform/serial/serial_service.h"
 #include "tests/unit/platform/serial_pty_pair.h"
 

@@ -1,12 +1,10 @@
-#include "platform/serial/posix_serial.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-
 #include <thread>
 
+#include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
 #include "platform/serial/termios2.h"
 #include "tests/unit/platform/serial_pty_pair.h"

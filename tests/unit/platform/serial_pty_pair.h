@@ -1,12 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
+#include <unistd.h>
 
 // The far end of a serial line for tests: a pseudo-terminal master whose slave a port opens.
 class PtyPair {

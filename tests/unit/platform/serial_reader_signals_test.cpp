@@ -1,15 +1,13 @@
-#include "platform/serial/posix_serial.h"
-
+#include <cstdlib>
 #include <dirent.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
 #include "tests/unit/platform/serial_pty_pair.h"
 

@@ -1,8 +1,7 @@
-#include "platform/time/system_time.h"
-
-#include "util/clock.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/time/system_time.h"
+#include "util/clock.h"
 
 namespace {
 

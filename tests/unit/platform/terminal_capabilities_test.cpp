@@ -1,6 +1,6 @@
-#include "platform/terminal/terminal_capabilities.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/terminal/terminal_capabilities.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "tests/unit/support/test_doubles.h"
+#include <gtest/gtest.h>
 
 #include "platform/serial/loopback_serial.h"
 #include "platform/terminal/memory_display.h"
 #include "platform/terminal/queue_keyboard.h"
-
-#include <gtest/gtest.h>
+#include "tests/unit/support/test_doubles.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
-
 #include <thread>
 
 #include "platform/serial/posix_serial.h"

@@ -1,6 +1,6 @@
-#include "tests/unit/serial/loopback_port_fixture.h"
-
 #include <cstring>
+
+#include "tests/unit/serial/loopback_port_fixture.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "serial/error_reporter.h"
-
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <new>
 #include <unistd.h>
 
-#include <cstdio>
-#include <new>
+#include "serial/error_reporter.h"
 
 namespace {
 

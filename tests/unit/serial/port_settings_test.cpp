@@ -1,8 +1,7 @@
-#include "serial/port_settings.h"
-
+#include <array>
 #include <gtest/gtest.h>
 
-#include <array>
+#include "serial/port_settings.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "serial/ymodem_port_line.h"
-
 #include "tests/unit/serial/loopback_port_fixture.h"
 
 namespace {

@@ -4,10 +4,9 @@
 // would not move with it: the guard below then ends the transfer with Escape and the messages
 // no longer match.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/monotonic_clock.h"
-
 #include <cstdint>
+
+#include "util/monotonic_clock.h"
 
 // A monotonic clock for tests: it stands where the test put it and moves only when told.
 class FakeMonotonicClock : public MonotonicClock {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/clock.h"
-
 #include <cstdint>
+
+#include "util/clock.h"
 
 // A time source for tests: now() gives whatever the test put there; nothing moves by itself.
 class FakeTimeSource : public TimeSource {

@@ -1,8 +1,7 @@
-#include "tools/quirno_sim_instrument.h"
-
 #include <gtest/gtest.h>
-
 #include <regex>
+
+#include "tools/quirno_sim_instrument.h"
 
 namespace {
 

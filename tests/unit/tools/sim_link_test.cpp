@@ -1,13 +1,12 @@
-#include "tools/quirno_sim_link.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
-#include <thread>
+#include "tools/quirno_sim_link.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include "tools/quirno_sim_options.h"
-
 #include <gtest/gtest.h>
-
 #include <vector>
+
+#include "tools/quirno_sim_options.h"
 
 namespace {
 

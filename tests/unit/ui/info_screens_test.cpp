@@ -1,8 +1,7 @@
-#include "ui/info_screens.h"
-
-#include "ui_screen_fixture.h"
-
 #include <string>
+
+#include "ui/info_screens.h"
+#include "ui_screen_fixture.h"
 
 namespace {
 

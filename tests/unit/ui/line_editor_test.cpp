@@ -1,17 +1,15 @@
-#include "ui/line_editor.h"
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
-#include "state/screen_model.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/memory_display.h"
 #include "platform/terminal/queue_keyboard.h"
+#include "state/screen_model.h"
 #include "tests/unit/support/test_doubles.h"
+#include "ui/line_editor.h"
 #include "ui/popup_window.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include "ui/popup_window.h"
-
-#include "ui_screen_fixture.h"
-
 #include <string>
+
+#include "ui/popup_window.h"
+#include "ui_screen_fixture.h"
 
 namespace {
 

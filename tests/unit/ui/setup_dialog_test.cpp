@@ -1,8 +1,7 @@
-#include "ui/setup_dialog.h"
-
-#include "ui_screen_fixture.h"
-
 #include <string>
+
+#include "ui/setup_dialog.h"
+#include "ui_screen_fixture.h"
 
 namespace {
 

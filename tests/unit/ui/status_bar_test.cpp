@@ -1,8 +1,7 @@
-#include "ui/status_bar.h"
-
-#include "ui_screen_fixture.h"
-
 #include <string>
+
+#include "ui/status_bar.h"
+#include "ui_screen_fixture.h"
 
 namespace {
 

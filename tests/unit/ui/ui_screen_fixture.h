@@ -1,17 +1,16 @@
 #pragma once
 
-#include "state/screen_model.h"
-#include "state/terminal_state.h"
-#include "platform/terminal/console.h"
-#include "platform/serial/loopback_serial.h"
-#include "platform/terminal/memory_display.h"
-#include "platform/terminal/queue_keyboard.h"
-#include "tests/unit/support/test_doubles.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "platform/serial/loopback_serial.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/memory_display.h"
+#include "platform/terminal/queue_keyboard.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+#include "tests/unit/support/test_doubles.h"
 
 // A queue keyboard that keeps a copy of the screen each time a key is read, so a test can see
 // what a popup showed while it waited.

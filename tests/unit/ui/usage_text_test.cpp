@@ -1,8 +1,7 @@
-#include "ui/usage_text.h"
-
 #include <gtest/gtest.h>
-
 #include <sstream>
+
+#include "ui/usage_text.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "ui/ymodem_window.h"
+#include <string>
 
 #include "ui/popup_window.h"
+#include "ui/ymodem_window.h"
 #include "ymodem_window_fixture.h"
-
-#include <string>
 
 namespace {
 

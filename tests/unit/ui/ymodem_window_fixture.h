@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui_screen_fixture.h"
-
 #include <string>
+
+#include "ui_screen_fixture.h"
 
 // The transfer window's place on the screen and a reading of its cells' colours.
 class YmodemWindowTest : public UiScreenTest {

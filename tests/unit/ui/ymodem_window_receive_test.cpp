@@ -1,16 +1,15 @@
-#include "ui/ymodem_window.h"
-
-#include "platform/time/pause.h"
-#include "platform/terminal/speaker.h"
-#include "tests/unit/serial/ymodem_test_support.h"
-#include "ymodem_window_fixture.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/terminal/speaker.h"
+#include "platform/time/pause.h"
+#include "tests/unit/serial/ymodem_test_support.h"
+#include "ui/ymodem_window.h"
+#include "ymodem_window_fixture.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
-#include "util/clock.h"
-
-#include "tests/unit/support/fake_time_source.h"
-
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "tests/unit/support/fake_time_source.h"
+#include "util/clock.h"
 
 namespace {
 

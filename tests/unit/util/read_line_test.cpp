@@ -1,10 +1,9 @@
-#include "util/string.h"
-
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "util/string.h"
 
 namespace {
 

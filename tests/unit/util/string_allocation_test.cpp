@@ -1,11 +1,10 @@
 // The String buffers come from new[] (std::nothrow). This test program replaces the array forms
 // of new and delete so that a test can make allocations fail on purpose.
-#include "util/string.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <new>
+
+#include "util/string.h"
 
 namespace {
 

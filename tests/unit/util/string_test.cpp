@@ -1,9 +1,8 @@
-#include "util/string.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
+
+#include "util/string.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
-#include "platform/files/text_file.h"
-#include "util/string.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/files/text_file.h"
+#include "util/string.h"
 
 namespace {
 

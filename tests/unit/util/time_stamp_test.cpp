@@ -1,10 +1,9 @@
-#include "util/time_stamp.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <string>
+
+#include "util/time_stamp.h"
 
 namespace {
 
