@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux lrzsz python3 procps
   dpkg-dev file man-db
@@ -42,6 +42,7 @@ build() {
 run_tests() {
   local jobs
   jobs=$(nproc)
+  tools/check_structure.sh
   configure build -DQUIRNO_WERROR=ON
   cmake --build build
   (cd build && ctest --output-on-failure -j "$jobs")
