@@ -166,7 +166,8 @@ def case_flood_starts_logging(options, folder):
     finally:
         simulator.stop()
     logged = read(log)
-    start = pattern.find(logged[:4096])
+    # The flood repeats the pattern, so the log may start in the pattern's last 4 KiB and wrap.
+    start = (pattern + pattern[:4096]).find(logged[:4096])
     expect(start >= 0, "the log's first bytes are not in the flood")
     repeats = (start + len(logged)) // len(pattern) + 1
     expect((pattern * repeats)[start:start + len(logged)] == logged,

@@ -95,7 +95,8 @@ def case_unplug(options, folder):
     marks = b"{COM1 lost}\r\n{COM1 reopened}\r\n"
     expect(logged.count(marks) == 1, "the log does not hold the two annotations, in order, once")
     flooded, answered = logged.split(marks)
-    start = pattern.find(flooded[:4096])
+    # The flood repeats the pattern, so the log may start in the pattern's last 4 KiB and wrap.
+    start = (pattern + pattern[:4096]).find(flooded[:4096])
     expect(start >= 0, "the log's first bytes are not in the flood")
     repeats = (start + len(flooded)) // len(pattern) + 1
     expect((pattern * repeats)[start:start + len(flooded)] == flooded,
