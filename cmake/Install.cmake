@@ -1,11 +1,7 @@
 # Install rules: the terminal and the simulated instrument, the manual page and the README.
 include(GNUInstallDirs)
 
-foreach(program quirno quirno-sim)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS quirno quirno-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages are kept compressed; gzip -n leaves out the time stamp, so that the same
 # source always gives the same file.
