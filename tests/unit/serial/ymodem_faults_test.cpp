@@ -189,16 +189,7 @@ TEST_F(YmodemEngineTest, LineThatTakesNothingTimesOutShowingTheSecondsLeft) {
 
     EXPECT_EQ(run(), ymodemFailed);
 
-    std::vector<std::string> expected;
-    for (int left = 25; left >= 0; left -= 5) {
-        expected.push_back(std::to_string(left) + " sec left to WriteChar");
-    }
-    expected.push_back("Timeout error sending buffer");
-    for (int left = 55; left >= 0; left -= 5) {
-        expected.push_back(std::to_string(left) + " sec to complete WriteBuffer");
-    }
-    expected.push_back("Timeout error sending buffer");
-    EXPECT_EQ(messages_, expected);
+    EXPECT_EQ(messages_, sendTimeoutMessages());
     EXPECT_TRUE(line_.written.empty());
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/terminal/queue_keyboard.h"
 #include "tests/unit/serial/loopback_port_fixture.h"
+#include "tests/unit/serial/ymodem_test_support.h"
 
 namespace {
 
@@ -76,16 +77,7 @@ TEST_F(YmodemReceiveClockTest, SendDeadlinesFallWhereTheServicesClockPutsThem) {
 
     receive();
 
-    std::vector<std::string> expected;
-    for (int left = 25; left >= 0; left -= 5) {
-        expected.push_back(std::to_string(left) + " sec left to WriteChar");
-    }
-    expected.push_back("Timeout error sending buffer");
-    for (int left = 55; left >= 0; left -= 5) {
-        expected.push_back(std::to_string(left) + " sec to complete WriteBuffer");
-    }
-    expected.push_back("Timeout error sending buffer");
-    ASSERT_EQ(texts(), expected);
+    ASSERT_EQ(texts(), sendTimeoutMessages());
 
     // Each deadline ends the wait within one try (a tenth of a second) after it is reached.
     const Shown& controlTimeout = shown_[6];

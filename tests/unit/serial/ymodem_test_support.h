@@ -69,6 +69,21 @@ inline Bytes ymodemEndOfBatch() {
     return ymodemBlock(0, Bytes(128, 0));
 }
 
+// The messages of a receive whose line never takes a byte: the C's 30 s count-down, then the
+// 60 s one of the block that follows, each ending in its time-out.
+inline std::vector<std::string> sendTimeoutMessages() {
+    std::vector<std::string> expected;
+    for (int left = 25; left >= 0; left -= 5) {
+        expected.push_back(std::to_string(left) + " sec left to WriteChar");
+    }
+    expected.push_back("Timeout error sending buffer");
+    for (int left = 55; left >= 0; left -= 5) {
+        expected.push_back(std::to_string(left) + " sec to complete WriteBuffer");
+    }
+    expected.push_back("Timeout error sending buffer");
+    return expected;
+}
+
 // Bytes 0, 1, 2 ... of a file.
 inline Bytes countingBytes(size_t count) {
     Bytes data(count);
