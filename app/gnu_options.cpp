@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <string>
 
 #include "platform/serial/serial_device_paths.h"
 #include "ui/version.h"
@@ -31,6 +32,13 @@ constexpr char helpText[] =
     "      --version output version information and exit\n"
     "      --ports   list COM1-COM12, their devices and whether they can be used now,\n"
     "                and exit\n"
+    "      --flow=none|rtscts|xonxoff\n"
+    "                handshaking on every port opened (default none)\n"
+    "      --dtr=on|off, --rts=on|off\n"
+    "                DTR and RTS at every open (default on)\n"
+    "      --baud-rates=LIST\n"
+    "                the rates F5 steps through and $C takes, in rising order, e.g.\n"
+    "                1200,2400,4800,9600,19200,38400,57600,115200,230400,921600\n"
     "\n"
     "Slash options take effect in their order, a later one overriding an earlier one;\n"
     "their letters may be of either case. The options with two hyphens are answered\n"
@@ -72,7 +80,8 @@ GnuOptionRequest findGnuOption(int argumentCount, const char* const* arguments) 
     };
     for (int i = 1; i < argumentCount; ++i) {
         const char* argument = arguments[i];
-        if (argument == nullptr || std::strncmp(argument, "--", 2) != 0 || argument[2] == '\0') {
+        if (argument == nullptr || std::strncmp(argument, "--", 2) != 0 || argument[2] == '\0' ||
+            isLineOption(argument)) {
             continue;
         }
         for (const auto& option : options) {
@@ -88,8 +97,20 @@ GnuOptionRequest findGnuOption(int argumentCount, const char* const* arguments) 
 std::optional<int> answerGnuOption(int argumentCount, const char* const* arguments,
                                    std::ostream& out, std::ostream& err) {
     const GnuOptionRequest request = findGnuOption(argumentCount, arguments);
+    const int checkedEnd =
+        request.action == GnuAction::none ? argumentCount : request.argumentIndex;
+    LineControl control;
+    for (int i = 1; i < checkedEnd; ++i) {
+        std::string complaint;
+        if (isLineOption(arguments[i]) && !parseLineOption(arguments[i], control, complaint)) {
+            err << "quirno: " << complaint << "\n"
+                << "Try 'quirno --help' for more information.\n";
+            return badOptionStatus;
+        }
+    }
     switch (request.action) {
     case GnuAction::none:
+        setLineControl(std::move(control));
         return std::nullopt;
     case GnuAction::unrecognised:
         err << "quirno: unrecognized option '" << arguments[request.argumentIndex] << "'\n"

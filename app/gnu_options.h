@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/serial/serial_device_status.h"
+#include "serial/line_control.h"
 
 // The options a Linux user tries first, beside the program's own slash options. They are
 // answered before anything else happens: no terminal set-up, no settings file, no port opened.
@@ -28,6 +29,14 @@ GnuOptionRequest findGnuOption(int argumentCount, const char* const* arguments);
 // honours the /COMn=PATH options that stand before it.
 std::optional<int> answerGnuOption(int argumentCount, const char* const* arguments,
                                    std::ostream& out, std::ostream& err);
+
+// The line options --flow=, --dtr=, --rts= and --baud-rates= set up the run's ports instead
+// of answering: answerGnuOption checks those that stand before the deciding option (all, when
+// there is none), answers a bad one with exit status 2, and otherwise puts them in force
+// (setLineControl); start-up passes over them.
+bool isLineOption(const char* argument);
+// Takes one line option into control; false, with the reason in complaint, for a bad value.
+bool parseLineOption(const char* argument, LineControl& control, std::string& complaint);
 
 // COM1 to COM12, one line each, as describePort writes them.
 void printPorts(std::ostream& out);

@@ -1,8 +1,11 @@
 #include "app/script_commands.h"
 
+#include <algorithm>
+
 #include "app/data_log.h"
 #include "app/script_engine.h"
 #include "app/settings_file.h"
+#include "serial/line_control.h"
 #include "serial/port_settings.h"
 #include "serial/serial_port.h"
 #include "state/screen_model.h"
@@ -44,12 +47,8 @@ String withoutLeadingWhiteSpace(String text) {
 }
 
 bool isOfferedBaudRate(int32_t baud) {
-    for (const int32_t rate : offeredBaudRates) {
-        if (baud == rate) {
-            return true;
-        }
-    }
-    return false;
+    const std::span<const int32_t> rates = offeredBaudRates();
+    return std::find(rates.begin(), rates.end(), baud) != rates.end();
 }
 
 // The text up to the next comma, or all of it when there is no comma.

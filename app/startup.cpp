@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "app/gnu_options.h"
 #include "app/settings_file.h"
 #include "platform/files/program_location.h"
 #include "platform/files/text_file.h"
@@ -145,7 +146,7 @@ void applySettingsAndOptions(int argumentCount, const char* const* arguments) {
     savedPortSettings = port.settings();
 
     for (int i = 1; i < argumentCount; ++i) {
-        if (!portPathOption[i] && arguments[i] != nullptr) {
+        if (!portPathOption[i] && arguments[i] != nullptr && !isLineOption(arguments[i])) {
             applyOption(arguments[i]);
         }
     }

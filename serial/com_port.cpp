@@ -1,3 +1,4 @@
+#include "serial/line_control.h"
 #include "serial/serial_port.h"
 
 namespace {
@@ -46,6 +47,11 @@ int16_t ComPort::open(int16_t port, int32_t baud, char parity, int16_t dataBits,
     if (PortTable::holds(port)) {
         handle_ = serialService().open(port, baud, parity, dataBits, stopBits);
     }
+    if (handle_ != nullptr && handle_->status == serialSuccess && !applyLineControl()) {
+        // Without the handshaking it was asked for, the line would lose data unnoticed.
+        serialService().close(*handle_);
+        handle_->status = serialNotAvailable;
+    }
     if (handle_ == nullptr || handle_->status != serialSuccess) {
         errorReporter.report("Cannot Open Port", 0);
         return 0;
@@ -53,6 +59,21 @@ int16_t ComPort::open(int16_t port, int32_t baud, char parity, int16_t dataBits,
     record_.open = 1;
     portTable[port] = record_;
     return 1;
+}
+
+bool ComPort::applyLineControl() {
+    const LineControl& control = lineControl();
+    if (control.flow != SerialFlow::none &&
+        serialService().setFlowControl(*handle_, control.flow) != serialSuccess) {
+        return false;
+    }
+    const uint16_t dropped = static_cast<uint16_t>((control.dtr ? 0 : serialModemDtr) |
+                                                   (control.rts ? 0 : serialModemRts));
+    // A port without modem lines has none to drop; its open stands.
+    if (dropped != 0) {
+        serialService().setModemLines(*handle_, dropped, false);
+    }
+    return true;
 }
 
 int16_t ComPort::close() {
@@ -180,6 +201,15 @@ int16_t ComPort::flushOutput() {
         return 0;
     }
     return serialService().discardOutput(*handle_) == serialSuccess ? 1 : 0;
+}
+
+int16_t ComPort::modemLines(uint16_t& lines) {
+    lines = 0;
+    return isOpen() ? serialService().modemLines(*handle_, lines) : serialNotOpen;
+}
+
+int16_t ComPort::setModemLines(uint16_t lines, bool on) {
+    return isOpen() ? serialService().setModemLines(*handle_, lines, on) : serialNotOpen;
 }
 
 int ComPort::receiveNotifyDescriptor() const {

@@ -40,8 +40,9 @@ static_assert(offsetof(PortSettings, dataBits) == 7);
 static_assert(offsetof(PortSettings, stopBits) == 9);
 static_assert(offsetof(PortSettings, open) == 11);
 
-// The rates offered for a port: the setup dialog steps through them, a script's $C takes no other.
-inline constexpr int32_t offeredBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The rates offered for a port unless the command line lists others (serial/line_control.h).
+inline constexpr int32_t standardBaudRates[] = {1200,  2400,  4800,  9600,
+                                                19200, 38400, 57600, 115200};
 
 // Entry i describes port i; its open flag is 1 exactly while some port object has port i open.
 struct PortTable {

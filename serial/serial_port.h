@@ -83,6 +83,12 @@ public:
     int16_t flushInput() override;
     int16_t flushOutput() override;
 
+    // The modem lines (serialModem... bits) into lines. Like setModemLines, which raises (on)
+    // or drops DTR and RTS among lines: 0, serialNotAvailable on a port without modem lines,
+    // serialNotOpen while the port is closed.
+    int16_t modemLines(uint16_t& lines);
+    int16_t setModemLines(uint16_t lines, bool on);
+
     // Readable while received bytes are queued (for the main loop's poll); -1 when not open or
     // when the service has no such descriptor.
     int receiveNotifyDescriptor() const;
@@ -100,6 +106,9 @@ private:
     int16_t timedWriteBlock(const void* buffer, uint16_t count, int32_t timeout);
     int16_t timedWriteByte(uint8_t byte, int32_t timeout);
     bool isOpen() const { return record_.open != 0; }
+    // The handshaking and DTR/RTS of the run's line control, on a port just opened; false when
+    // the handshaking asked for cannot be had.
+    bool applyLineControl();
 
     std::unique_ptr<SerialHandle> handle_;
     PortSettings record_;

@@ -5,6 +5,7 @@
 
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
+#include "serial/line_control.h"
 #include "serial/port_settings.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
@@ -16,26 +17,29 @@ namespace {
 
 enum Field : int { portField, baudField, parityField, dataBitsField, stopBitsField, fieldCount };
 
-constexpr int baudCount = static_cast<int>(std::size(offeredBaudRates));
-constexpr int unlistedBaudPosition = 3; // counts as 9600
+constexpr int32_t unlistedBaudCountsAs = 9600;
 constexpr char parityLetters[] = "NEOMS";
 constexpr int parityCount = 5;
 // The name before the first letter's is the one of a letter not in the list.
 constexpr const char* parityNames[] = {"", "NONE", "EVEN", "ODD", "MARK", "SPACE"};
 
 // Every line of the field area and every value fills exactly its columns; a value out of its
-// range (a seven-digit rate from a settings file) is cut so the rows below keep their places.
+// range (a rate of a hundred million or more from a settings file) is cut so the rows below keep
+// their places.
 constexpr int areaWidth = 19;
 constexpr int valueWidth = 6;
 constexpr int valueColumn = 14;
 static_assert(valueColumn - 1 + valueWidth == areaWidth);
 
-int baudPosition(int32_t baud) {
-    const int32_t* found =
-        std::find(std::begin(offeredBaudRates), std::end(offeredBaudRates), baud);
-    return found == std::end(offeredBaudRates)
-               ? unlistedBaudPosition
-               : static_cast<int>(found - std::begin(offeredBaudRates));
+// The rate after baud in the offered table, the last going to the first. A rate not in the table
+// counts as 9600: it steps to the first offered rate above 9600 (19200 in the standard table).
+int32_t nextBaudRate(int32_t baud) {
+    const std::span<const int32_t> rates = offeredBaudRates();
+    const auto found = std::find(rates.begin(), rates.end(), baud);
+    const auto next = found != rates.end()
+                          ? found + 1
+                          : std::upper_bound(rates.begin(), rates.end(), unlistedBaudCountsAs);
+    return next == rates.end() ? rates.front() : *next;
 }
 
 // -1 for a letter not in the list; NUL is not a letter.
@@ -64,7 +68,7 @@ void writeValue(const PortSettings& settings, int field) {
         std::snprintf(text, sizeof text, "%s", portValue(settings.port).text());
         break;
     case baudField:
-        std::snprintf(text, sizeof text, "%6ld", static_cast<long>(settings.baud));
+        std::snprintf(text, sizeof text, "%s", baudText(settings.baud).c_str());
         break;
     case parityField:
         std::snprintf(text, sizeof text, "%6s", parityNames[parityPosition(settings.parity) + 1]);
@@ -98,7 +102,7 @@ void stepValue(PortSettings& settings, int field) {
         settings.port = static_cast<int16_t>((settings.port + 1) % portCount);
         break;
     case baudField:
-        settings.baud = offeredBaudRates[(baudPosition(settings.baud) + 1) % baudCount];
+        settings.baud = nextBaudRate(settings.baud);
         break;
     case parityField:
         settings.parity = parityLetters[(parityPosition(settings.parity) + 1) % parityCount];

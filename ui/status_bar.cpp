@@ -70,19 +70,31 @@ void drawStatusBar() {
 
 void drawPortField(const PortSettings& settings) {
     // The text fills 18 of the field's 19 columns. A value out of its range (a port number
-    // past 12, a baud rate of seven digits) must not reach the last column: the one-row window
-    // would scroll away.
+    // past 12, a rate beyond the six columns) must not reach the last column: the one-row
+    // window would scroll away.
     constexpr int fieldLength = 18;
     const int number = settings.port + 1;
     char text[64];
     const int length = std::snprintf(
-        text, sizeof text, number >= 10 ? "COM%d:%6ld,%c,%1d,%1d" : " COM%d:%6ld,%c,%1d,%1d",
-        number, static_cast<long>(settings.baud), settings.parity, settings.dataBits,
-        settings.stopBits);
+        text, sizeof text, number >= 10 ? "COM%d:%s,%c,%1d,%1d" : " COM%d:%s,%c,%1d,%1d", number,
+        baudText(settings.baud).c_str(), settings.parity, settings.dataBits, settings.stopBits);
     fieldWindow(36, 54);
     console().textColor(colourScheme.statusStateText);
     console().putText(reinterpret_cast<const uint8_t*>(text),
                       static_cast<size_t>(std::clamp(length, 0, fieldLength)));
+}
+
+std::string baudText(int32_t baud) {
+    constexpr int32_t sixDigits = 999999;
+    char text[32];
+    if (baud <= sixDigits) {
+        std::snprintf(text, sizeof text, "%6ld", static_cast<long>(baud));
+    } else if (baud % 1000 == 0) {
+        std::snprintf(text, sizeof text, "%5ldk", static_cast<long>(baud / 1000));
+    } else {
+        std::snprintf(text, sizeof text, "%5.2fM", baud / 1e6);
+    }
+    return text;
 }
 
 void drawHexField() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "serial/port_settings.h"
 
 // The last screen row: a fixed legend of the keys and four fields showing the program's state.
@@ -16,6 +19,11 @@ void drawPortField(const PortSettings& settings);
 // script's pending wait is discarded.
 void drawScriptField();
 void drawLogField();
+
+// A baud rate in the six columns the port field and the setup dialog give it: digits up to
+// 999999, faster rates in thousands ("  1000k") or, when not a whole number of them, millions
+// (" 1.84M"), so that the fields after it keep their places.
+std::string baudText(int32_t baud);
 
 // From hexMode; leaves and returns to the data screen itself.
 void drawHexField();

@@ -46,6 +46,15 @@ void LoopbackSerialService::failReads(int16_t port, int16_t code) {
     ports_[port].readFailure = code;
 }
 
+void LoopbackSerialService::setModemInputs(int16_t port, uint16_t inputs) {
+    ports_[port].inputs =
+        inputs & (serialModemCts | serialModemDsr | serialModemDcd | serialModemRi);
+}
+
+void LoopbackSerialService::removeModemLines(int16_t port) {
+    ports_[port].modemLinesMissing = true;
+}
+
 std::size_t LoopbackSerialService::waiting(int16_t port) {
     Port& state = ports_[port];
     deliverDue(state);
@@ -94,6 +103,8 @@ std::unique_ptr<SerialHandle> LoopbackSerialService::open(int16_t port, int32_t 
         handle->open = true;
         state.open = true;
         state.lost = false;
+        state.flow = SerialFlow::none;
+        state.outputs = state.modemLinesMissing ? 0 : serialModemDtr | serialModemRts;
     }
     openRecords_.push_back({port, baud, parity, dataBits, stopBits, handle->status});
     return handle;
@@ -213,6 +224,45 @@ int32_t LoopbackSerialService::transmitFree(SerialHandle& handle) {
 
 int16_t LoopbackSerialService::discardOutput(SerialHandle& handle) {
     return portOf(handle) == nullptr ? serialNotOpen : serialSuccess;
+}
+
+int16_t LoopbackSerialService::setFlowControl(SerialHandle& handle, SerialFlow flow) {
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return serialNotOpen;
+    }
+    if (state->modemLinesMissing && flow != SerialFlow::none) {
+        return serialNotAvailable;
+    }
+    state->flow = flow;
+    return serialSuccess;
+}
+
+int16_t LoopbackSerialService::setModemLines(SerialHandle& handle, uint16_t lines, bool on) {
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return serialNotOpen;
+    }
+    if (state->modemLinesMissing) {
+        return serialNotAvailable;
+    }
+    lines &= serialModemDtr | serialModemRts;
+    state->outputs = static_cast<uint16_t>(on ? state->outputs | lines : state->outputs & ~lines);
+    state->outputChanges.push_back(state->outputs);
+    return serialSuccess;
+}
+
+int16_t LoopbackSerialService::modemLines(SerialHandle& handle, uint16_t& lines) {
+    lines = 0;
+    Port* state = portOf(handle);
+    if (state == nullptr) {
+        return serialNotOpen;
+    }
+    if (state->modemLinesMissing) {
+        return serialNotAvailable;
+    }
+    lines = state->outputs | state->inputs;
+    return serialSuccess;
 }
 
 bool LoopbackSerialService::deviceLost(SerialHandle& handle) {

@@ -39,9 +39,17 @@ public:
     void loseDevice(int16_t port);
     // Every readBlock on this port fails with this code (0 to stop).
     void failReads(int16_t port, int16_t code);
+    // What the far end puts on CTS, DSR, DCD and RI (serialModem... bits).
+    void setModemInputs(int16_t port, uint16_t inputs);
+    // The port has no modem lines and no handshaking, as a pseudo-terminal.
+    void removeModemLines(int16_t port);
 
     const std::string& written(int16_t port) { return ports_[port].written; }
     const std::vector<uint16_t>& breaks(int16_t port) { return ports_[port].breaks; }
+    SerialFlow flow(int16_t port) { return ports_[port].flow; }
+    // DTR and RTS now (each open raises both), and after each change made since the first open.
+    uint16_t outputLines(int16_t port) { return ports_[port].outputs; }
+    const std::vector<uint16_t>& outputChanges(int16_t port) { return ports_[port].outputChanges; }
     const std::vector<OpenRecord>& opens() const { return openRecords_; }
     const std::vector<int16_t>& closes() const { return closeRecords_; }
     const std::vector<HardwareRecord>& hardwareConfigurations() const { return hardwareRecords_; }
@@ -67,6 +75,9 @@ public:
     int32_t receiveCount(SerialHandle& handle) override;
     int32_t transmitFree(SerialHandle& handle) override;
     int16_t discardOutput(SerialHandle& handle) override;
+    int16_t setFlowControl(SerialHandle& handle, SerialFlow flow) override;
+    int16_t setModemLines(SerialHandle& handle, uint16_t lines, bool on) override;
+    int16_t modemLines(SerialHandle& handle, uint16_t& lines) override;
     bool deviceLost(SerialHandle& handle) override;
     int receiveNotifyDescriptor(SerialHandle&) override { return -1; }
     MonotonicClock& clock() override { return fakeClock_; }
@@ -90,6 +101,11 @@ private:
         std::size_t writeRoom = SIZE_MAX;
         uint16_t lineBits = 0;
         int16_t readFailure = 0;
+        SerialFlow flow = SerialFlow::none;
+        uint16_t outputs = 0;
+        uint16_t inputs = 0;
+        std::vector<uint16_t> outputChanges;
+        bool modemLinesMissing = false;
         bool missing = false;
         bool lost = false;
         bool open = false;

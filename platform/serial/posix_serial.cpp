@@ -97,6 +97,22 @@ public:
         return port == nullptr ? serialNotOpen : port->discardOutput();
     }
 
+    int16_t setFlowControl(SerialHandle& handle, SerialFlow flow) override {
+        TermiosDeviceHandle* port = openPort(handle);
+        return port == nullptr ? serialNotOpen : port->setFlow(flow);
+    }
+
+    int16_t setModemLines(SerialHandle& handle, uint16_t lines, bool on) override {
+        TermiosDeviceHandle* port = openPort(handle);
+        return port == nullptr ? serialNotOpen : port->setModemLines(lines, on);
+    }
+
+    int16_t modemLines(SerialHandle& handle, uint16_t& lines) override {
+        lines = 0;
+        TermiosDeviceHandle* port = openPort(handle);
+        return port == nullptr ? serialNotOpen : port->modemLines(lines);
+    }
+
     bool deviceLost(SerialHandle& handle) override {
         TermiosDeviceHandle* port = openPort(handle);
         return port != nullptr && port->lost();

@@ -124,3 +124,32 @@ int16_t applyLineSettings(int fd, int32_t baud, char parity, int16_t dataBits, i
     }
     return serialSuccess;
 }
+
+int16_t applyFlowControl(int fd, SerialFlow flow) {
+    constexpr tcflag_t softwareFlags = IXON | IXOFF | IXANY;
+    constexpr unsigned char xon = 0x11;
+    constexpr unsigned char xoff = 0x13;
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) {
+        return serialIoError;
+    }
+    settings.c_cflag &= ~CRTSCTS;
+    settings.c_iflag &= ~softwareFlags;
+    if (flow == SerialFlow::rtsCts) {
+        settings.c_cflag |= CRTSCTS;
+    } else if (flow == SerialFlow::xonXoff) {
+        settings.c_iflag |= IXON | IXOFF;
+        settings.c_cc[VSTART] = xon;
+        settings.c_cc[VSTOP] = xoff;
+    }
+    if (tcsetattr(fd, TCSANOW, &settings) != 0) {
+        return serialNotAvailable;
+    }
+    termios actual{};
+    if (tcgetattr(fd, &actual) != 0) {
+        return serialIoError;
+    }
+    const bool kept = (actual.c_cflag & CRTSCTS) == (settings.c_cflag & CRTSCTS) &&
+                      (actual.c_iflag & softwareFlags) == (settings.c_iflag & softwareFlags);
+    return kept ? serialSuccess : serialNotAvailable;
+}

@@ -1,10 +1,13 @@
 #include "platform/serial/serial_service.h"
 
+#include <algorithm>
+
 #include "platform/serial/posix_serial.h"
 
 namespace {
 
 SerialService* installedService = nullptr;
+int32_t baudLimit = serialStandardBaudLimit;
 
 } // namespace
 
@@ -32,6 +35,23 @@ bool serialParametersValid(int32_t baud, char parity, int16_t dataBits, int16_t 
     default:
         return false;
     }
-    return baud >= 1 && baud <= 115200 && dataBits >= 5 && dataBits <= 8 &&
+    return baud >= 1 && baud <= baudLimit && dataBits >= 5 && dataBits <= 8 &&
            (stopBits == 1 || stopBits == 2);
+}
+
+void setSerialBaudLimit(int32_t highest) {
+    baudLimit = std::clamp(highest, serialStandardBaudLimit, serialFastestBaud);
+}
+
+int16_t SerialService::setFlowControl(SerialHandle&, SerialFlow flow) {
+    return flow == SerialFlow::none ? serialSuccess : serialNotAvailable;
+}
+
+int16_t SerialService::setModemLines(SerialHandle&, uint16_t, bool) {
+    return serialNotAvailable;
+}
+
+int16_t SerialService::modemLines(SerialHandle&, uint16_t& lines) {
+    lines = 0;
+    return serialNotAvailable;
 }

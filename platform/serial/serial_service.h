@@ -28,6 +28,8 @@ constexpr int16_t serialPortInUse = -7;
 constexpr int16_t serialDeviceLost = -8;
 // The system refused an operation on the device.
 constexpr int16_t serialIoError = -9;
+// The port has no such control: a pseudo-terminal's modem lines, handshaking a device cannot do.
+constexpr int16_t serialNotAvailable = -10;
 
 // The two codes after which a write is worth trying again.
 constexpr bool serialBusy(int code) {
@@ -39,6 +41,17 @@ constexpr uint16_t serialLineOverrun = 0x02;
 constexpr uint16_t serialLineParity = 0x04;
 constexpr uint16_t serialLineFraming = 0x08;
 constexpr uint16_t serialLineBreak = 0x10;
+
+// Modem-line bits: the two outputs the program drives, then the four inputs it can only read.
+constexpr uint16_t serialModemDtr = 0x01;
+constexpr uint16_t serialModemRts = 0x02;
+constexpr uint16_t serialModemCts = 0x04;
+constexpr uint16_t serialModemDsr = 0x08;
+constexpr uint16_t serialModemDcd = 0x10;
+constexpr uint16_t serialModemRi = 0x20;
+
+// Handshaking: none, the RTS and CTS lines, or XON (DC1) and XOFF (DC3) in the byte stream.
+enum class SerialFlow { none, rtsCts, xonXoff };
 
 // Where a UART at a fixed I/O address sits: the values a PC needs to drive it directly. The
 // system owns the serial hardware on Linux, so the service takes these and changes nothing.
@@ -101,6 +114,14 @@ public:
     virtual int16_t discardOutput(SerialHandle& handle) = 0;
     void clearError(SerialHandle& handle) { handle.status = serialSuccess; }
 
+    // Handshaking of an open port, kept through later line-parameter changes. A port without
+    // it takes none and answers serialNotAvailable for the others.
+    virtual int16_t setFlowControl(SerialHandle& handle, SerialFlow flow);
+    // Raises (on) or drops the outputs among serialModemDtr | serialModemRts.
+    virtual int16_t setModemLines(SerialHandle& handle, uint16_t lines, bool on);
+    // The modem lines now: the inputs as the port sees them, DTR and RTS as set.
+    virtual int16_t modemLines(SerialHandle& handle, uint16_t& lines);
+
     // True once the device has gone away; reads then give no data and the port must be reopened.
     virtual bool deviceLost(SerialHandle& handle) = 0;
     // A descriptor that polls readable while received bytes are queued on this handle and not
@@ -121,5 +142,13 @@ public:
 SerialService& serialService();
 void installSerialService(SerialService& service);
 
-// Baud 1 to 115200, parity N/O/E/M/S in either case, 5 to 8 data bits, 1 or 2 stop bits.
+// The fastest rate the service takes at all: the top rate of the fastest USB adapters.
+constexpr int32_t serialFastestBaud = 12000000;
+constexpr int32_t serialStandardBaudLimit = 115200;
+
+// Baud 1 to the limit (115200 unless raised), parity N/O/E/M/S in either case, 5 to 8 data
+// bits, 1 or 2 stop bits.
 bool serialParametersValid(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
+// The highest baud rate serialParametersValid takes, serialStandardBaudLimit to
+// serialFastestBaud (clamped); for every backend alike.
+void setSerialBaudLimit(int32_t highest);

@@ -38,6 +38,19 @@ int16_t openFailure(int error) {
     }
 }
 
+// A pseudo-terminal has no modem lines and answers ENOTTY; some drivers answer EINVAL.
+int16_t modemLineFailure(int error) {
+    switch (error) {
+    case ENOTTY:
+    case EINVAL:
+        return serialNotAvailable;
+    case EIO:
+        return serialDeviceLost;
+    default:
+        return serialIoError;
+    }
+}
+
 bool parityLetterChecks(char parity) {
     return std::toupper(static_cast<unsigned char>(parity)) != 'N';
 }
@@ -168,6 +181,45 @@ int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits
         return fail(code);
     }
     parityChecked_ = parityLetterChecks(parity);
+    return flow_ == SerialFlow::none ? serialSuccess : setFlow(flow_);
+}
+
+int16_t TermiosDeviceHandle::setFlow(SerialFlow flow) {
+    int16_t code = applyFlowControl(fd_, flow);
+    if (code != serialSuccess) {
+        return fail(code);
+    }
+    flow_ = flow;
+    return serialSuccess;
+}
+
+int16_t TermiosDeviceHandle::setModemLines(uint16_t lines, bool on) {
+    int bits = ((lines & serialModemDtr) != 0 ? TIOCM_DTR : 0) |
+               ((lines & serialModemRts) != 0 ? TIOCM_RTS : 0);
+    if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) != 0) {
+        return modemLineFailure(errno);
+    }
+    return serialSuccess;
+}
+
+int16_t TermiosDeviceHandle::modemLines(uint16_t& lines) {
+    lines = 0;
+    int bits = 0;
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) {
+        return modemLineFailure(errno);
+    }
+    static constexpr struct {
+        int system;
+        uint16_t service;
+    } names[] = {
+        {TIOCM_DTR, serialModemDtr}, {TIOCM_RTS, serialModemRts}, {TIOCM_CTS, serialModemCts},
+        {TIOCM_DSR, serialModemDsr}, {TIOCM_CD, serialModemDcd},  {TIOCM_RI, serialModemRi},
+    };
+    for (const auto& name : names) {
+        if ((bits & name.system) != 0) {
+            lines |= name.service;
+        }
+    }
     return serialSuccess;
 }
 

@@ -27,7 +27,11 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
+    // The line's five values; the handshaking set with setFlow stays as it is.
     int16_t setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
+    int16_t setFlow(SerialFlow flow);
+    int16_t setModemLines(uint16_t lines, bool on);
+    int16_t modemLines(uint16_t& lines);
     int16_t read(void* buffer, uint16_t count);
     int16_t write(const void* buffer, uint16_t count);
     int16_t sendBreak(uint16_t milliseconds);
@@ -48,6 +52,7 @@ private:
     void collectCounters();
 
     int fd_ = -1;
+    SerialFlow flow_ = SerialFlow::none;
     int wakeFd_ = -1; // written to end the reader thread's poll
     termios original_{};
     std::unique_ptr<SerialReceiveQueue> queue_;

@@ -3,6 +3,7 @@
 
 #include "app/script_commands.h"
 #include "platform/time/pause.h"
+#include "serial/line_control.h"
 #include "tests/unit/app/script_fixture.h"
 
 namespace {
@@ -155,6 +156,37 @@ TEST_F(ScriptCommands, CommParametersReopenThePortOrAreRefusedWhole) {
             EXPECT_EQ(console().rowText(25).substr(35, 18), c.field);
         }
     }
+}
+
+TEST_F(ScriptCommands, CommParametersTakeTheRatesOfTheListInstead) {
+    struct Case {
+        const char* line;
+        bool accepted;
+        const char* field; // what the port field shows
+    };
+    const Case cases[] = {
+        {"$C COM1:921600,N,8,1", true, " COM1:921600,N,8,1"},
+        {"$C COM1:3000000,N,8,1", true, " COM1: 3000k,N,8,1"},
+        {"$C COM1:1843200,E,7,2", true, " COM1: 1.84M,E,7,2"},
+        {"$C COM1:9600,N,8,1", true, " COM1:  9600,N,8,1"},
+        {"$C COM1:115200,N,8,1", false, nullptr},
+        {"$C COM1:230400,N,8,1", false, nullptr},
+    };
+    setLineControl({SerialFlow::none, true, true, {9600, 921600, 1843200, 3000000}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        terminal.port.close();
+        terminal.port.open(com1, 9600, 'N', 8, 1);
+        execute(c.line);
+        if (!c.accepted) {
+            EXPECT_EQ(shown(), std::vector<std::string>{illegalParameters});
+            continue;
+        }
+        EXPECT_EQ(shown(), std::vector<std::string>{});
+        EXPECT_EQ(int16_t{terminal.port.settings().open}, 1) << "the service takes the listed rate";
+        EXPECT_EQ(console().rowText(25).substr(35, 18), c.field);
+    }
+    setLineControl({});
 }
 
 TEST_F(ScriptCommands, NumbersWrapAs16Or32BitIntegers) {

@@ -222,6 +222,13 @@ TEST_F(StartupTest, APortPathOptionMapsThePortBeforeItIsOpened) {
     EXPECT_EQ(colourMode, 0) << "the options after it still apply";
 }
 
+TEST_F(StartupTest, LineOptionsAreNoScriptNames) {
+    start({"--flow=rtscts", "--dtr=off", "--rts=on", "--baud-rates=9600,921600", "/M"});
+    EXPECT_EQ(terminal.showUsageAtExit, 0);
+    EXPECT_EQ(terminal.scriptActive, 0);
+    EXPECT_EQ(colourMode, 0) << "the options after them still apply";
+}
+
 TEST_F(StartupTest, TheSavedPortIsReopenedAndItsPendingInputDiscarded) {
     SettingsRecord record;
     record.port.port = 1;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "serial/line_control.h"
 #include "ui/setup_dialog.h"
 #include "ui_screen_fixture.h"
 
@@ -157,12 +158,44 @@ TEST_F(SetupDialogTest, EachStepOfEachCycle) {
     }
 }
 
+TEST_F(SetupDialogTest, TheRateListOfTheCommandLineIsTheCycle) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rates;
+        int32_t start;
+        const char* value; // columns 44 to 49 after one step
+        int32_t reopenedWith;
+    };
+    const Case cases[] = {
+        {"to the next", {9600, 230400, 921600, 3000000}, 9600, "230400", 230400},
+        {"to one of seven digits", {9600, 230400, 921600, 3000000}, 921600, " 3000k", 3000000},
+        {"the last to the first", {9600, 230400, 921600, 3000000}, 3000000, "  9600", 9600},
+        {"unlisted: the first above 9600", {1200, 4800, 57600, 460800}, 1200, "  4800", 4800},
+        {"unlisted counts as 9600", {1200, 4800, 57600, 460800}, 19200, " 57600", 57600},
+        {"nothing above 9600: the first", {1200, 2400}, 300, "  1200", 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setLineControl({SerialFlow::none, true, true, c.rates});
+        startWith({0, c.start, 'N', 8, 1, 0});
+        keys_ = ScreenshotKeyboard();
+        keys_.push(' ');
+        keys_.push(key_codes::escape);
+        runDialog();
+        EXPECT_EQ(textIn(keys_.screens.back(), 44, 9, 6), c.value);
+        EXPECT_EQ(reopens(), 1u);
+        EXPECT_EQ(serial_.opens().back().baud, c.reopenedWith);
+        EXPECT_EQ(serial_.opens().back().status, serialSuccess);
+    }
+    setLineControl({});
+}
+
 TEST_F(SetupDialogTest, ValuesOutsideTheCyclesAreShownWithoutBreakingTheRows) {
     startWith({20, 1000000, 'x', 300, 9, 0});
     keys_.push(key_codes::escape);
     runDialog();
     EXPECT_EQ(fields(keys_.screens.front(), 8),
-              (std::vector<std::string>{"Port          COM21", "Baud Rate    100000",
+              (std::vector<std::string>{"Port          COM21", "Baud Rate     1000k",
                                         "Parity             ", "Data Bits       300",
                                         "Stop Bits         9"}));
 }

@@ -69,7 +69,11 @@ TEST_F(StatusBarTest, PortFieldKeepsToItsWindowForEveryPortAndRate) {
         {"COM12 115200", {11, 115200, 'N', 8, 1, 0}, "COM12:115200,N,8,1 "},
         {"port number past 12", {99, 9600, 'N', 8, 1, 0}, "COM100:  9600,N,8, "},
         {"negative port index", {-2, 9600, 'N', 8, 1, 0}, " COM-1:  9600,N,8, "},
-        {"seven-digit rate", {0, 1000000, 'S', 8, 1, 0}, " COM1:1000000,S,8, "},
+        {"fastest six-digit rate", {0, 921600, 'N', 8, 1, 0}, " COM1:921600,N,8,1 "},
+        {"seven digits in thousands", {0, 1000000, 'S', 8, 1, 0}, " COM1: 1000k,S,8,1 "},
+        {"eight digits in thousands", {0, 12000000, 'N', 8, 1, 0}, " COM1:12000k,N,8,1 "},
+        {"not whole thousands: millions", {0, 1843200, 'N', 8, 1, 0}, " COM1: 1.84M,N,8,1 "},
+        {"rate past the six columns", {0, 2147483647, 'N', 8, 1, 0}, " COM1:2147.48M,N,8 "},
         {"wide data bits", {0, 9600, 'M', 300, 1, 0}, " COM1:  9600,M,300 "},
     };
     drawBarAtStartUp();

@@ -1,0 +1,26 @@
+#include "serial/line_control.h"
+
+#include "serial/port_settings.h"
+
+namespace {
+
+LineControl current;
+
+} // namespace
+
+void setLineControl(LineControl control) {
+    current = std::move(control);
+    setSerialBaudLimit(current.baudRates.empty() ? serialStandardBaudLimit
+                                                 : current.baudRates.back());
+}
+
+const LineControl& lineControl() {
+    return current;
+}
+
+std::span<const int32_t> offeredBaudRates() {
+    if (current.baudRates.empty()) {
+        return standardBaudRates;
+    }
+    return current.baudRates;
+}

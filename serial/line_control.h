@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/serial/serial_service.h"
+
+// What the line options of the command line (--flow, --dtr, --rts, --baud-rates) set for the
+// whole run. As they start, every port is opened as the original opens it: no handshaking, DTR
+// and RTS raised, the eight standard rates offered.
+struct LineControl {
+    SerialFlow flow = SerialFlow::none;
+    bool dtr = true;
+    bool rts = true;
+    // In ascending order; empty for the standard rates.
+    std::vector<int32_t> baudRates;
+};
+
+// Puts control in force: ComPort::open sets up every port it opens by it, and the serial
+// service takes rates up to the highest one listed.
+void setLineControl(LineControl control);
+const LineControl& lineControl();
+
+// The rates offered for a port: the setup dialog steps through them, a script's $C takes no
+// other.
+std::span<const int32_t> offeredBaudRates();
