@@ -47,7 +47,8 @@ constexpr char helpText[] =
     "COM1-COM4 are /dev/ttyS0-3, COM5-COM8 /dev/ttyUSB0-3, COM9-COM12 /dev/ttyACM0-3.\n"
     "Using a port needs membership of its group (dialout).\n"
     "\n"
-    "Keys: F1 help, F2 script, F3 log, F4 hex/ASCII, F5 port setup, Alt-X exit.\n"
+    "Keys: F1 help, F2 script, F3 log, F4 hex/ASCII, F5 port setup, Alt-X exit;\n"
+    "Alt-D, Alt-R toggle DTR, RTS; Alt-P pulses DTR; Alt-M modem lines; Alt-H more.\n"
     "Full documentation: man quirno\n";
 
 void printHelp(std::ostream& out) {

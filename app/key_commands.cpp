@@ -2,6 +2,7 @@
 
 #include "app/command_history.h"
 #include "app/data_log.h"
+#include "app/line_keys.h"
 #include "app/script_engine.h"
 #include "app/settings_file.h"
 #include "platform/terminal/console.h"
@@ -9,6 +10,7 @@
 #include "serial/serial_port.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
+#include "ui/extension_help.h"
 #include "ui/info_screens.h"
 #include "ui/setup_dialog.h"
 #include "ui/status_bar.h"
@@ -91,6 +93,21 @@ void handleExtendedKey(int scanCode) {
         break;
     case key_codes::altX:
         terminal.exitRequested = 1;
+        break;
+    case key_codes::altD:
+        toggleDtr();
+        break;
+    case key_codes::altR:
+        toggleRts();
+        break;
+    case key_codes::altP:
+        pulseDtr();
+        break;
+    case key_codes::altM:
+        showModemLines();
+        break;
+    case key_codes::altH:
+        showExtensionHelp();
         break;
     default:
         break;

@@ -33,7 +33,8 @@ constexpr HelpLine helpLines[] = {
     {"Alt-Fx - ", "Run script file \"ALT-Fx.SCR\"", "", ""},
     {"<Ctrl-PgDn> - ", "YModem Receive", "   <Esc> y", ""},
     {"      <End> - ", "Send BREAK", "", ""},
-    {"", "", "", ""},
+    // Left of the ASCII sample: the way to the second page of keys.
+    {"AltH - ", "More keys", "", ""},
     {"", "      COLORS: ", "", ""},
     {"", "", "", ""},
     {"             AltX - ", "Exit QUIRNO", "   <Esc> x", ""},

@@ -62,4 +62,9 @@ constexpr int ctrlPageDown = 0x76;
 constexpr int ctrlHome = 0x77;
 constexpr int ctrlPageUp = 0x84;
 constexpr int altX = 0x2D;
+constexpr int altD = 0x20;
+constexpr int altH = 0x23;
+constexpr int altM = 0x32;
+constexpr int altP = 0x19;
+constexpr int altR = 0x13;
 } // namespace key_codes

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "ui/extension_help.h"
 #include "ui/info_screens.h"
 #include "ui_screen_fixture.h"
 
@@ -54,7 +55,7 @@ const std::vector<std::string> helpText = {
     "Alt-Fx - Run script file \"ALT-Fx.SCR\"",
     "<Ctrl-PgDn> - YModem Receive   <Esc> y",
     "      <End> - Send BREAK",
-    "                     ASCII Data",
+    "AltH - More keys     ASCII Data",
     "      COLORS:         HEX Data",
     "                Communications Error",
     "             AltX - Exit QUIRNO   <Esc> x",
@@ -85,6 +86,29 @@ TEST_F(InfoScreenTest, HelpShowsItsNineteenRowsBetweenTitleAndFooter) {
                     ASSERT_EQ(cellIn(shown, x, y), cellIn(before, x, y)) << x << "," << y;
                 }
             }
+        }
+    }
+}
+
+TEST_F(InfoScreenTest, TheSecondPageListsTheExtensionKeys) {
+    const std::vector<Cell> before = cells();
+    const std::vector<Cell> shown = showAndClose(showExtensionHelp, false);
+    EXPECT_EQ(textIn(shown, 17, 3, 47), "\xC9" + std::string(8, '\xCD') +
+                                            " QUIRNO v2.25 Extension Keys " +
+                                            std::string(8, '\xCD') + "\xBB");
+    EXPECT_EQ(rowsIn(shown, 19, 61, 4, 10),
+              (std::vector<std::string>{
+                  "", "  Alt-H  <Esc> h - This screen", "  Alt-D  <Esc> d - Toggle DTR",
+                  "  Alt-R  <Esc> r - Toggle RTS", "  Alt-P  <Esc> p - Pulse DTR: 250 ms off",
+                  "  Alt-M  <Esc> m - Show modem lines", ""}));
+    EXPECT_EQ(textIn(shown, 17, 11, 47).find(" Press any key to continue "), 10u);
+    EXPECT_EQ(cellIn(shown, 21, 5).attribute,
+              attribute(colourScheme.keyText, colourScheme.popupBack));
+    EXPECT_EQ(cellIn(shown, 38, 5).attribute,
+              attribute(colourScheme.popupText, colourScheme.popupBack));
+    for (int y = 12; y <= screenRows; ++y) {
+        for (int x = 1; x <= 80; ++x) {
+            ASSERT_EQ(cellIn(shown, x, y), cellIn(before, x, y)) << x << "," << y;
         }
     }
 }

@@ -1,0 +1,130 @@
+#include <unistd.h>
+
+#include "app/data_log.h"
+#include "app/line_keys.h"
+#include "app/main_loop.h"
+#include "tests/unit/app/temporary_folder.h"
+#include "tests/unit/app/terminal_fixture.h"
+#include "tests/unit/ui/ui_screen_fixture.h"
+
+namespace {
+
+// Alt-D, Alt-R, Alt-P and Alt-M through the main loop, on COM1 of the loopback service, with a
+// keyboard that keeps the screen each popup showed.
+class LineKeysTest : public TerminalBackendsTest<ScreenshotKeyboard> {
+protected:
+    void SetUp() override {
+        TerminalBackendsTest::SetUp();
+        doubles_.install(recordPause);
+        pauses().clear();
+        savedCursorX = 1;
+        savedCursorY = 1;
+        returnToDataScreen();
+    }
+
+    static std::vector<int32_t>& pauses() {
+        static std::vector<int32_t> lengths;
+        return lengths;
+    }
+    static void recordPause(int32_t milliseconds) { pauses().push_back(milliseconds); }
+
+    // A key (and the key that answers its window, if it opens one), then the passes that draw
+    // and log what it queued.
+    void press(int scanCode, bool answered = false) {
+        keys_.pushExtended(scanCode);
+        if (answered) {
+            keys_.push(' ');
+        }
+        runPass();
+        runPass();
+    }
+    static std::string textAt(int x, int y, int count) {
+        return console().rowText(y).substr(static_cast<size_t>(x - 1), static_cast<size_t>(count));
+    }
+    // The text row of a message window (row 12 of 25) as the last screenshot shows it.
+    std::string messageShown() const {
+        const std::vector<Cell>& screen = keys_.screens.back();
+        std::string row;
+        for (int x = 1; x <= Console::columns; ++x) {
+            row += static_cast<char>(
+                screen[static_cast<size_t>(11 * Console::columns + x - 1)].character);
+        }
+        const std::size_t first = row.find_first_not_of(' ');
+        return row.substr(first + 2, row.find_last_not_of(' ') - first - 3);
+    }
+};
+
+TEST_F(LineKeysTest, TogglesAndThePulseChangeTheLinesAndAreAnnotated) {
+    TemporaryFolder folder;
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    openLog("line.log", LogMode::overwrite);
+    serial_.receive(com1, "before");
+    runPass();
+
+    press(key_codes::altD);
+    press(key_codes::altR);
+    press(key_codes::altD);
+    press(key_codes::altP);
+    press(key_codes::altR);
+    closeLogAtExit();
+
+    const uint16_t dtr = serialModemDtr;
+    const uint16_t rts = serialModemRts;
+    EXPECT_EQ(serial_.outputChanges(com1), (std::vector<uint16_t>{rts, 0, dtr, 0, dtr, dtr | rts}))
+        << "the pulse drops DTR and raises it again";
+    EXPECT_EQ(pauses(), std::vector<int32_t>{dtrPulseMilliseconds});
+    EXPECT_EQ(folder.read("line.log"),
+              "before{DTR off}\r\n{RTS off}\r\n{DTR on}\r\n{DTR pulse}\r\n{RTS on}\r\n")
+        << "what came before a change is logged before it";
+    EXPECT_EQ(textAt(1, 2, 9), "{RTS off}");
+    EXPECT_EQ(textAt(1, 5, 9), "{RTS on} ");
+    EXPECT_EQ(console().cellAt(2, 2).attribute & 0x0F, 15) << "in the annotations' white";
+    EXPECT_EQ(serial_.written(com1), "") << "nothing goes to the instrument";
+    EXPECT_EQ(keys_.screens.size(), 2u * 5) << "only the keys' own two codes: no window";
+    ASSERT_EQ(::chdir("/"), 0);
+}
+
+TEST_F(LineKeysTest, TheModemLinesWindowShowsInputsAndOutputs) {
+    serial_.setModemInputs(com1, serialModemCts | serialModemDcd);
+    press(key_codes::altD);
+    const std::vector<Cell> before = console().frame().cells;
+    press(key_codes::altM, true);
+    EXPECT_EQ(messageShown(), "CTS on  DSR off  DCD on  RI off  |  DTR off  RTS on");
+    EXPECT_TRUE(console().frame().cells == before) << "the data screen is put back";
+    serial_.setModemInputs(com1, serialModemDsr | serialModemRi);
+    press(key_codes::altM, true);
+    EXPECT_EQ(messageShown(), "CTS off  DSR on  DCD off  RI on  |  DTR off  RTS on");
+}
+
+TEST_F(LineKeysTest, APortWithoutModemLinesOrNotOpenSaysSoAndChangesNothing) {
+    struct Case {
+        const char* name;
+        bool open;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a pseudo-terminal", true, "Modem lines not available on this port"},
+        {"a closed port", false, "Port not open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serial_.removeModemLines(com1);
+        if (!c.open) {
+            terminal.port.close();
+        }
+        for (int scanCode : {key_codes::altD, key_codes::altR, key_codes::altP, key_codes::altM}) {
+            SCOPED_TRACE(scanCode);
+            keys_.screens.clear();
+            press(scanCode, true);
+            ASSERT_EQ(keys_.screens.size(), 3u) << "the key's two codes, then the answer";
+            EXPECT_EQ(messageShown(), c.message);
+            EXPECT_EQ(terminal.annotationText.length(), 0);
+            EXPECT_EQ(textAt(1, 1, 5), "     ") << "no annotation drawn";
+        }
+        EXPECT_TRUE(serial_.outputChanges(com1).empty());
+        EXPECT_TRUE(pauses().empty()) << "no pulse without the line";
+        EXPECT_EQ(serial_.written(com1), "");
+    }
+}
+
+} // namespace
