@@ -1,6 +1,7 @@
 #include "app/idle_wait.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "app/data_log.h"
@@ -19,7 +20,16 @@ int32_t millisecondsUntil(const TimeStamp& now, const TimeStamp& deadline) {
     const TimeStamp rest = deadline - now;
     const int64_t hundredths =
         static_cast<int64_t>(rest.day()) * TimeStamp::hundredthsPerDay + rest.timeOfDay();
-    return static_cast<int32_t>(std::min<int64_t>(hundredths * 10, maxIdleWaitMilliseconds));
+    return static_cast<int32_t>(
+        std::min<int64_t>(hundredths * 10, std::numeric_limits<int32_t>::max()));
+}
+
+// The nearer of two waits, -1 standing for none.
+int32_t nearer(int32_t wait, int32_t other) {
+    if (other < 0) {
+        return wait;
+    }
+    return wait < 0 ? other : std::min(wait, other);
 }
 
 } // namespace
@@ -33,21 +43,11 @@ int32_t idleWaitMilliseconds() {
     if (scriptCanProceed(now)) {
         return 0;
     }
-    int32_t wait = maxIdleWaitMilliseconds;
+    int32_t wait = -1;
     if (const std::optional<TimeStamp> pauseEnd = scriptPauseEnd()) {
-        wait = std::min(wait, millisecondsUntil(now, *pauseEnd));
+        wait = millisecondsUntil(now, *pauseEnd);
     }
-    const int32_t logFlush = msUntilLogFlush();
-    if (logFlush >= 0) {
-        wait = std::min(wait, logFlush);
-    }
-    const int32_t portRetry = msUntilPortRetry();
-    if (portRetry >= 0) {
-        wait = std::min(wait, portRetry);
-    }
-    const int pendingKey = keyboard().msUntilPendingKey();
-    if (pendingKey >= 0) {
-        wait = std::min(wait, static_cast<int32_t>(pendingKey));
-    }
-    return wait;
+    wait = nearer(wait, msUntilLogFlush());
+    wait = nearer(wait, msUntilPortRetry());
+    return nearer(wait, static_cast<int32_t>(keyboard().msUntilPendingKey()));
 }

@@ -6,10 +6,6 @@
 // 0 when the next pass can change something at once (a key waiting, an annotation queued, a
 // script line that can be taken, an expired pause, a satisfied wait, a log flush due);
 // otherwise the milliseconds until the nearest deadline (the pause's end, the log's idle
-// flush, the next reopen try of a lost port, a held-back Esc), at most maxIdleWaitMilliseconds.
-// Received bytes and keys end the sleep earlier through their descriptors.
+// flush, the next reopen try of a lost port, a held-back Esc), or -1 when there is none.
+// Received bytes, keys and signals end the sleep earlier through their descriptors.
 int32_t idleWaitMilliseconds();
-
-// An upper bound for one sleep, so that a signal that lands just before the sleep begins is
-// still seen soon.
-constexpr int32_t maxIdleWaitMilliseconds = 250;

@@ -70,15 +70,24 @@ void waitForWork() {
         console().present();
         return;
     }
-    const std::array<int, 2> sources = {keyboard().pollDescriptor(),
-                                        terminal.port.receiveNotifyDescriptor()};
-    const int32_t settle = std::min(milliseconds, quietBeforeShowingMs);
+    // Emptied before the flags are looked at: a signal after the look still ends the wait.
+    clearSignalWakes();
+    if (terminationRequested()) {
+        return;
+    }
+    const std::array<int, 3> sources = {keyboard().pollDescriptor(),
+                                        terminal.port.receiveNotifyDescriptor(),
+                                        signalWakeDescriptor()};
+    const int32_t settle =
+        milliseconds < 0 ? quietBeforeShowingMs : std::min(milliseconds, quietBeforeShowingMs);
     if (waitForActivity(sources, settle)) {
         return;
     }
     // Whatever the passes drew must be on the screen while the program sleeps.
     console().present(true);
-    if (milliseconds > settle) {
+    if (milliseconds < 0) {
+        waitForActivity(sources, -1);
+    } else if (milliseconds > settle) {
         waitForActivity(sources, milliseconds - settle);
     }
 }

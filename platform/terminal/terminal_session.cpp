@@ -1,9 +1,11 @@
 #include "platform/terminal/terminal_session.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,18 @@ namespace {
 
 volatile std::sig_atomic_t terminationFlag = 0;
 volatile std::sig_atomic_t redrawFlag = 0;
+// A byte lands in this pipe with every flag set, so that a wait that began just after the flags
+// were looked at still ends at once.
+int wakePipe[2] = {-1, -1};
+
+void wakeWaiters() {
+    const int saved = errno;
+    const char byte = 1;
+    if (::write(wakePipe[1], &byte, 1) < 0) {
+        // Full: a wake-up is pending already.
+    }
+    errno = saved;
+}
 
 // What restoreTerminal needs, kept where a signal handler can reach it without allocating.
 struct SavedTerminal {
@@ -29,9 +43,11 @@ SavedTerminal saved;
 
 void onTermination(int) {
     terminationFlag = 1;
+    wakeWaiters();
 }
 void onResize(int) {
     redrawFlag = 1;
+    wakeWaiters();
 }
 
 // A shell puts its own modes back while the program is stopped: take raw mode again.
@@ -40,6 +56,7 @@ void onContinue(int) {
         ::tcsetattr(saved.input, TCSAFLUSH, &saved.raw);
     }
     redrawFlag = 1;
+    wakeWaiters();
 }
 
 void onFatal(int signalNumber) {
@@ -82,6 +99,9 @@ void installSignalHandlers() {
         return;
     }
     installed = true;
+    if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+    }
     // No SA_RESTART: a wait for a key or for data must wake up and look at the flags.
     handle(SIGTERM, onTermination, 0);
     handle(SIGHUP, onTermination, 0);
@@ -93,6 +113,16 @@ void installSignalHandlers() {
         handle(fatal, onFatal, SA_RESETHAND | SA_NODEFER);
     }
     std::atexit(restoreAtExit);
+}
+
+int signalWakeDescriptor() {
+    return wakePipe[0];
+}
+
+void clearSignalWakes() {
+    char bytes[64];
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
 }
 
 void blockTerminalSignalsInThisThread(sigset_t* previous) {

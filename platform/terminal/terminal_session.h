@@ -43,6 +43,12 @@ void requestTermination();
 // must draw everything again.
 bool takeRedrawRequest();
 
+// Readable once a signal has set one of the flags above (-1 before the handlers are installed),
+// for a wait with no time-out. clearSignalWakes() empties it; call it before looking at the
+// flags, so that a signal after the look still ends the wait.
+int signalWakeDescriptor();
+void clearSignalWakes();
+
 // The handlers that turn signals into the flags above; a session installs them, a program may
 // do so earlier.
 void installSignalHandlers();

@@ -54,14 +54,14 @@ TEST_F(IdleWaitTest, APassThatCanHaveWorkNeverWaits) {
     }
 }
 
-TEST_F(IdleWaitTest, NothingToDoWaitsTheLongestSleep) {
-    EXPECT_EQ(idleWaitMilliseconds(), maxIdleWaitMilliseconds);
+TEST_F(IdleWaitTest, NothingDueWaitsWithoutATimeOut) {
+    EXPECT_EQ(idleWaitMilliseconds(), -1);
     terminal.scriptActive = 1;
     terminal.waitCharacter = '>';
     terminal.lastReceivedChar = '<';
-    EXPECT_EQ(idleWaitMilliseconds(), maxIdleWaitMilliseconds) << "a wait ends only by a byte";
+    EXPECT_EQ(idleWaitMilliseconds(), -1) << "a wait ends only by a byte";
     terminal.loggingActive = 1;
-    EXPECT_EQ(idleWaitMilliseconds(), maxIdleWaitMilliseconds) << "an empty log buffer";
+    EXPECT_EQ(idleWaitMilliseconds(), -1) << "an empty log buffer";
 }
 
 TEST_F(IdleWaitTest, ASleepEndsAtTheNearestDeadline) {
@@ -76,7 +76,7 @@ TEST_F(IdleWaitTest, ASleepEndsAtTheNearestDeadline) {
 
     pauseFor(3000);
     terminal.loggingActive = 0;
-    EXPECT_EQ(idleWaitMilliseconds(), maxIdleWaitMilliseconds) << "a long pause: capped";
+    EXPECT_EQ(idleWaitMilliseconds(), 30000) << "a long pause keeps its own deadline";
 }
 
 TEST_F(IdleWaitTest, APauseAcrossMidnightCountsTheDay) {

@@ -12,6 +12,7 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/time/activity_wait.h"
 #include "platform/time/monotonic_time.h"
 #include "tests/unit/support/fake_monotonic_clock.h"
 
@@ -172,6 +173,26 @@ TEST_F(PtyTest, TerminationSignalCutsAWaitForAKeyShort) {
             std::signal(SIGALRM, [](int) { kill(getpid(), SIGTERM); });
             const int key = keys.readKey();
             std::exit(key == 27 && terminationRequested() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The main loop sleeps without a time-out: a signal taken after it last looked at the flags,
+// just before its sleep began, must still end that sleep (the bound only keeps a fault from
+// hanging the test).
+TEST_F(PtyTest, ASignalBeforeAnUntimedWaitStillEndsIt) {
+    EXPECT_EXIT(
+        {
+            installSignalHandlers();
+            const int wake[] = {signalWakeDescriptor()};
+            clearSignalWakes();
+            const bool quietAfterClear = !waitForActivity(wake, 0);
+            raise(SIGWINCH);
+            const bool ended = waitForActivity(wake, 5000);
+            clearSignalWakes();
+            std::exit(quietAfterClear && ended && takeRedrawRequest() && !waitForActivity(wake, 0)
+                          ? 0
+                          : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
