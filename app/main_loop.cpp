@@ -58,16 +58,23 @@ void idleStep() {
     scriptStep();
 }
 
-// How long the line must stay quiet before the screen is brought up to date at once. While data
-// flows the queue runs dry for moments between two reads; presenting in full each time would
-// cost more than the drawing.
+// A frame the display put off (it had shown one a moment before) is shown once the line has
+// been quiet this long. While data flows the queue runs dry for moments between two reads;
+// presenting in full each time would cost more than the drawing.
 constexpr int32_t quietBeforeShowingMs = 15;
+
+// Whether the last frame of a pass is still waiting to be shown.
+bool framePutOff = false;
+
+void present() {
+    framePutOff = !console().present();
+}
 
 void waitForWork() {
     const int32_t milliseconds = idleWaitMilliseconds();
     if (milliseconds == 0) {
         // Script lines and annotations drawn in idle passes show as any drawing does.
-        console().present();
+        present();
         return;
     }
     // Emptied before the flags are looked at: a signal after the look still ends the wait.
@@ -75,20 +82,25 @@ void waitForWork() {
     if (terminationRequested()) {
         return;
     }
+    // What arrives while the loop sleeps is drawn a batch at a time.
+    terminal.port.batchReceives();
     const std::array<int, 3> sources = {keyboard().pollDescriptor(),
                                         terminal.port.receiveNotifyDescriptor(),
                                         signalWakeDescriptor()};
-    const int32_t settle =
-        milliseconds < 0 ? quietBeforeShowingMs : std::min(milliseconds, quietBeforeShowingMs);
-    if (waitForActivity(sources, settle)) {
-        return;
+    int32_t rest = milliseconds;
+    if (framePutOff) {
+        const int32_t settle =
+            milliseconds < 0 ? quietBeforeShowingMs : std::min(milliseconds, quietBeforeShowingMs);
+        if (waitForActivity(sources, settle)) {
+            return;
+        }
+        rest = milliseconds < 0 ? -1 : milliseconds - settle;
     }
     // Whatever the passes drew must be on the screen while the program sleeps.
     console().present(true);
-    if (milliseconds < 0) {
-        waitForActivity(sources, -1);
-    } else if (milliseconds > settle) {
-        waitForActivity(sources, milliseconds - settle);
+    framePutOff = false;
+    if (rest != 0) {
+        waitForActivity(sources, rest);
     }
 }
 
@@ -117,7 +129,7 @@ void runMainLoop() {
         }
         const PassOutcome outcome = runPass();
         if (outcome.keyHandled || outcome.bytesReceived) {
-            console().present();
+            present();
         } else {
             waitForWork();
         }

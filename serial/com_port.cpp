@@ -216,6 +216,12 @@ int ComPort::receiveNotifyDescriptor() const {
     return isOpen() ? serialService().receiveNotifyDescriptor(*handle_) : -1;
 }
 
+void ComPort::batchReceives() {
+    if (isOpen()) {
+        serialService().batchReceives(*handle_);
+    }
+}
+
 bool ComPort::deviceLost() const {
     return isOpen() && serialService().deviceLost(*handle_);
 }

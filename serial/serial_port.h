@@ -92,6 +92,9 @@ public:
     // Readable while received bytes are queued (for the main loop's poll); -1 when not open or
     // when the service has no such descriptor.
     int receiveNotifyDescriptor() const;
+    // Received bytes may come in batches until the next timed read (serialService's
+    // batchReceives): for the main loop, which draws what a pass receives.
+    void batchReceives();
     // The device went away while open (unplugged, far end hung up): reopen to go on.
     bool deviceLost() const;
     // Gives a lost device back to the system, so that it can come back under its name, and

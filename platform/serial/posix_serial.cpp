@@ -123,6 +123,12 @@ public:
         return port == nullptr ? -1 : port->notifyDescriptor();
     }
 
+    void batchReceives(SerialHandle& handle) override {
+        if (TermiosDeviceHandle* port = openPort(handle)) {
+            port->batchReceives();
+        }
+    }
+
     MonotonicClock& clock() override { return systemMonotonicClock(); }
 
     void idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) override {

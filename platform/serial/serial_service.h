@@ -128,6 +128,12 @@ public:
     // readable once the queue is drained; -1 when the backend has none. Valid until close.
     virtual int receiveNotifyDescriptor(SerialHandle& handle) = 0;
 
+    // The program takes this handle's received bytes in batches from now on (its main loop,
+    // which draws them): a backend may then leave bytes that come slowly in the device for a
+    // few milliseconds and hand them over together, never longer than the device can hold at
+    // the line's rate. The next idle hook for received data (a timed read) ends it at once.
+    virtual void batchReceives(SerialHandle&) {}
+
     // The clock of the deadlines of timed operations, and of the YMODEM receive on this
     // service's ports.
     virtual MonotonicClock& clock() = 0;

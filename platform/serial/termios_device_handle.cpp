@@ -1,5 +1,6 @@
 #include "platform/serial/termios_device_handle.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +22,13 @@ namespace {
 // The kernel's transmit buffer of a serial line; what it still holds is taken off this.
 constexpr int32_t transmitBufferSize = 4096;
 constexpr std::size_t readChunk = 64 * 1024;
+// Batching rests after a read smaller than smallRead, for at most restLimitMs and never longer
+// than the line takes to bring smallRead bytes: far below what a device holds (4 KB in the line
+// discipline before a USB adapter stops taking from its chip). A larger read means the bytes
+// come fast, and the reader goes on at once. The limit stays under one tick (10 ms) of the
+// clock the log's idle flush measures quiet with, so a rest never makes a busy line look quiet.
+constexpr std::size_t smallRead = 1024;
+constexpr int32_t restLimitMs = 9;
 
 int16_t openFailure(int error) {
     switch (error) {
@@ -94,6 +102,8 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
         return;
     }
     parityChecked_ = parityLetterChecks(parity);
+    setRest(baud);
+    stopping_ = false;
     // The kernel raises DTR and RTS at open already, unless a previous user left the rate at 0.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIS, &lines);
@@ -116,13 +126,41 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
     }
 }
 
+void TermiosDeviceHandle::setRest(int32_t baud) {
+    // Ten bits a byte on the line, start and stop bits included.
+    const int64_t bytesPerSecond = std::max<int64_t>(baud / 10, 1);
+    restMs_ = static_cast<int>(
+        std::min<int64_t>(restLimitMs, static_cast<int64_t>(smallRead) * 1000 / bytesPerSecond));
+}
+
+void TermiosDeviceHandle::wakeReader() {
+    uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) < 0) {
+        // Only a full counter refuses, and then the reader has a wake-up waiting already.
+    }
+}
+
+bool TermiosDeviceHandle::takeWakeUp() {
+    uint64_t wakeUps = 0;
+    if (::read(wakeFd_, &wakeUps, sizeof wakeUps) < 0) {
+        // Emptied already by an earlier look.
+    }
+    return !stopping_;
+}
+
+bool TermiosDeviceHandle::rest() {
+    pollfd wake{wakeFd_, POLLIN, 0};
+    if (poll(&wake, 1, restMs_) > 0) {
+        return takeWakeUp();
+    }
+    return true;
+}
+
 void TermiosDeviceHandle::close() {
     if (reader_.joinable()) {
-        uint64_t one = 1;
+        stopping_ = true;
         queue_->stop();
-        if (::write(wakeFd_, &one, sizeof one) < 0) {
-            // The eventfd cannot be full with one write; nothing else can go wrong here.
-        }
+        wakeReader();
         reader_.join();
     }
     if (wakeFd_ >= 0) {
@@ -149,7 +187,10 @@ void TermiosDeviceHandle::readerLoop() {
             break;
         }
         if (watched[1].revents != 0) {
-            return;
+            if (!takeWakeUp()) {
+                return;
+            }
+            continue;
         }
         ssize_t got = ::read(fd_, buffer, readChunk);
         bool hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -170,6 +211,10 @@ void TermiosDeviceHandle::readerLoop() {
         if (!queue_->push(received, decoded, lineBits)) {
             return;
         }
+        // The bytes that come meanwhile wait in the device and arrive as one batch.
+        if (batching_ && static_cast<std::size_t>(got) < smallRead && !rest()) {
+            return;
+        }
     }
     queue_->markLost();
 }
@@ -181,6 +226,7 @@ int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits
         return fail(code);
     }
     parityChecked_ = parityLetterChecks(parity);
+    setRest(baud);
     return flow_ == SerialFlow::none ? serialSuccess : setFlow(flow_);
 }
 
@@ -312,6 +358,14 @@ int32_t TermiosDeviceHandle::transmitFree() {
 
 int16_t TermiosDeviceHandle::discardOutput() {
     return tcflush(fd_, TCOFLUSH) == 0 ? serialSuccess : fail(serialIoError);
+}
+
+void TermiosDeviceHandle::waitForData(int32_t milliseconds) {
+    // A timed read wants every byte as it comes: a rest in progress ends now.
+    if (batching_.exchange(false)) {
+        wakeReader();
+    }
+    queue_->waitForData(milliseconds);
 }
 
 void TermiosDeviceHandle::waitForRoom(int32_t milliseconds) {

@@ -42,18 +42,29 @@ public:
     int16_t discardOutput();
     bool lost() { return queue_->lost(); }
     int notifyDescriptor() const { return queue_->notifyDescriptor(); }
-    void waitForData(int32_t milliseconds) { queue_->waitForData(milliseconds); }
+    void batchReceives() { batching_ = true; }
+    void waitForData(int32_t milliseconds);
     void waitForRoom(int32_t milliseconds);
 
 private:
     int16_t fail(int16_t code);
     void readerLoop();
+    // Wakes the reader thread from its poll or its rest.
+    void wakeReader();
+    // Between two reads while batching: false when the reader is to stop.
+    bool rest();
+    // False when the wake-up descriptor said stop.
+    bool takeWakeUp();
+    void setRest(int32_t baud);
     // Adds the errors the driver has counted since the last look (where it counts them).
     void collectCounters();
 
     int fd_ = -1;
     SerialFlow flow_ = SerialFlow::none;
-    int wakeFd_ = -1; // written to end the reader thread's poll
+    int wakeFd_ = -1; // written to end the reader thread's poll or rest
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> batching_{false};
+    std::atomic<int> restMs_{0}; // how long a rest after a small read may last
     termios original_{};
     std::unique_ptr<SerialReceiveQueue> queue_;
     // Off on a pseudo-terminal (isPseudoTerminal); then nothing is marked and nothing decoded.

@@ -213,8 +213,8 @@ std::string Console::rowText(int y) const {
     return text;
 }
 
-void Console::present(bool force) {
-    display_->show(frame_, force);
+bool Console::present(bool force) {
+    return display_->show(frame_, force);
 }
 
 Console& console() {

@@ -30,8 +30,9 @@ public:
     // A display without colours makes the console report the monochrome mode 7.
     virtual bool hasColour() const = 0;
     // Brings what is shown up to date with frame. Without force the display may put it off
-    // when it showed a frame only a few milliseconds ago; a later call catches up.
-    virtual void show(const ScreenFrame& frame, bool force) = 0;
+    // when it showed a frame only a few milliseconds ago; a later call catches up. False when
+    // it put the frame off.
+    virtual bool show(const ScreenFrame& frame, bool force) = 0;
 };
 
 namespace text_modes {
@@ -104,7 +105,8 @@ public:
 
     // Hands the current frame to the display. Call after a pass that changed the screen; force
     // before waiting for anything, so the screen is shown while the program waits.
-    void present(bool force = false);
+    // False when the display put the frame off (see Display::show).
+    bool present(bool force = false);
     // The cursor in the frame is always inside the window.
     const ScreenFrame& frame() const { return frame_; }
 

@@ -8,11 +8,12 @@ public:
     explicit MemoryDisplay(bool colour = true) : colour_(colour) {}
 
     bool hasColour() const override { return colour_; }
-    void show(const ScreenFrame&, bool force) override {
+    bool show(const ScreenFrame&, bool force) override {
         ++presentCount;
         if (force) {
             ++forcedPresentCount;
         }
+        return true;
     }
 
     int presentCount = 0;

@@ -26,26 +26,27 @@ void TerminalDisplay::updateSize() {
     }
 }
 
-void TerminalDisplay::show(const ScreenFrame& frame, bool force) {
+bool TerminalDisplay::show(const ScreenFrame& frame, bool force) {
     if (takeRedrawRequest()) {
         updateSize();
         haveShown_ = false;
     }
     const int64_t now = clock_.milliseconds();
     if (!force && haveShown_ && now - lastFrameMs_ < frameIntervalMs) {
-        return;
+        return false;
     }
     bytes_.clear();
     renderer_.render(haveShown_ ? &shown_ : nullptr, frame, size_, bytes_);
     if (bytes_.empty()) {
-        return;
+        return true;
     }
     lastFrameMs_ = now;
     if (!writeToTerminal(output_, bytes_.data(), bytes_.size())) {
-        // What the terminal shows is no longer known.
+        // What the terminal shows is no longer known; the next frame draws everything.
         haveShown_ = false;
-        return;
+        return true;
     }
     shown_ = frame;
     haveShown_ = true;
+    return true;
 }

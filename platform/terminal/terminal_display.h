@@ -19,7 +19,7 @@ public:
                     MonotonicClock& clock);
 
     bool hasColour() const override;
-    void show(const ScreenFrame& frame, bool force) override;
+    bool show(const ScreenFrame& frame, bool force) override;
 
 private:
     void updateSize();

@@ -220,6 +220,42 @@ TEST_F(PosixSerialTest, NotifyDescriptorIsReadableWhileBytesAreQueued) {
     EXPECT_EQ(poll(&notify, 1, 0), 0) << "drained: not readable";
 }
 
+// The main loop's way of reading: wait on the notify descriptor, take what is queued.
+TEST_F(PosixSerialTest, BatchedReceivesKeepEveryByteInOrderAndCloseEndsARest) {
+    auto handle = open();
+    service_.batchReceives(*handle);
+    std::string sent;
+    std::string received;
+    pollfd notify{service_.receiveNotifyDescriptor(*handle), POLLIN, 0};
+    char buffer[32000];
+    for (int piece = 0; piece < 60; ++piece) {
+        const std::string text = "line " + std::to_string(piece) + "\r\n";
+        pty_.send(text);
+        sent += text;
+        if (piece % 7 == 0) {
+            std::this_thread::sleep_for(3ms); // pieces that come slowly, as a paced line's
+        }
+        if (poll(&notify, 1, 0) == 1) {
+            service_.readBlock(*handle, buffer, sizeof buffer);
+            received.append(buffer, handle->count);
+        }
+    }
+    while (received.size() < sent.size() && poll(&notify, 1, 5000) == 1) {
+        service_.readBlock(*handle, buffer, sizeof buffer);
+        received.append(buffer, handle->count);
+    }
+    EXPECT_EQ(received, sent);
+
+    pty_.send("timed");
+    EXPECT_EQ(readAll(*handle, 5), "timed") << "a timed read after batching";
+
+    service_.batchReceives(*handle);
+    pty_.send("x");
+    ASSERT_EQ(poll(&notify, 1, 5000), 1);
+    // The reader rests after that small read; the close must end the rest and the thread.
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
+}
+
 TEST_F(PosixSerialTest, HangUpOfTheFarEndIsReportedWithoutSpinning) {
     auto handle = open();
     pty_.send("before");
