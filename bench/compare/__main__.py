@@ -3,8 +3,9 @@
     python3 bench/compare [--quirno build/app/quirno] [--size 20] [--runs 5] [--markdown FILE]
 
 Receive floods through a pty with logging on (text lines and random bytes; cat to a file is the
-limit, cat in the same tmux what the pane costs), idle CPU and key latency on a silent line, peak
-RSS, and YMODEM receive from lrzsz's sb beside lrzsz's rb. Peers run where installed (picocom,
+limit, cat in the same tmux what the pane costs) with their CPU per MB, text lines paced at 115200
+baud and at 1 MB/s (CPU of the program and of its tmux, how soon the last line is on the screen),
+idle CPU, wake-ups and key latency on a silent line, peak RSS, and YMODEM receive from lrzsz's sb beside lrzsz's rb. Peers run where installed (picocom,
 minicom, tio). Every measure is a median of --runs runs with min and max. Needs Debian's python3,
 tmux, lrzsz and, for the peers, picocom, minicom and tio.
 """
@@ -32,7 +33,9 @@ def parse_arguments(arguments):
     parser.add_argument("--size", type=float, default=20.0, help="MB per flood (default 20)")
     parser.add_argument("--ymodem-size", type=float, help="MB per YMODEM file (default --size)")
     parser.add_argument("--runs", type=int, default=5, help="runs of each measure (default 5)")
-    parser.add_argument("--idle-seconds", type=float, default=10.0)
+    parser.add_argument("--idle-seconds", type=float, default=30.0)
+    parser.add_argument("--paced-seconds", type=float, default=10.0,
+                        help="seconds each paced line is measured (default 10)")
     parser.add_argument("--latency-samples", type=int, default=50)
     parser.add_argument("--timeout", type=float, default=120.0,
                         help="seconds one flood may take (default 120)")

@@ -5,6 +5,7 @@ import os
 import random
 import time
 
+import procinfo
 from cleanup import Reaper
 from line import Line
 from outcome import Outcome, byte_count, first_difference
@@ -41,6 +42,8 @@ def log_size(path):
 
 
 def measure_flood(program, data, timeout):
+    """Two outcomes: MB/s with the log's verdict, and the program's CPU milliseconds per MB
+    (all its threads and processes, from its start of logging until it has written the log)."""
     with Reaper() as reaper:
         folder = reaper.temporary_folder("quirno-bench-flood-")
         line = Line()
@@ -48,7 +51,10 @@ def measure_flood(program, data, timeout):
         line.start_reading()  # whatever the program answers (a pane's replies) must not block it
         running = program.start(reaper, folder, line)
         program.start_logging(running)
-        return watch_flood(running, line, data, time.monotonic() + timeout)
+        cpu_before = procinfo.cpu_seconds(running.pid)
+        outcome = watch_flood(running, line, data, time.monotonic() + timeout)
+        per_megabyte = (outcome.cpu_seconds - cpu_before) * 1000.0 / (len(data) / 1e6)
+        return outcome, Outcome([per_megabyte])
 
 
 def watch_flood(running, line, data, deadline):
@@ -73,6 +79,7 @@ def watch_flood(running, line, data, deadline):
 
     crashed = not running.alive()
     rss = running.peak_rss_kib()
+    cpu = procinfo.cpu_seconds(running.pid)
     running.quit()
     difference = first_difference(data, running.log)
 
@@ -95,4 +102,6 @@ def watch_flood(running, line, data, deadline):
     else:
         notes.append("log byte-exact")
     fault = crashed or difference is not None or size < len(data)
-    return Outcome([rate], "; ".join(notes), fault=fault, rss_kib=rss)
+    outcome = Outcome([rate], "; ".join(notes), fault=fault, rss_kib=rss)
+    outcome.cpu_seconds = cpu
+    return outcome

@@ -14,7 +14,8 @@ KEY_TIMEOUT = 2.0
 
 
 def measure_idle(program, idle_seconds, samples):
-    """Two outcomes: idle CPU in percent of one core, and the key latencies in milliseconds."""
+    """Three outcomes: idle CPU in percent of one core, the wake-ups of all the program's
+    threads in that time (voluntary context switches), and the key latencies in milliseconds."""
     with Reaper() as reaper:
         folder = reaper.temporary_folder("quirno-bench-idle-")
         line = Line()
@@ -22,21 +23,24 @@ def measure_idle(program, idle_seconds, samples):
         line.start_reading()
         running = program.start(reaper, folder, line)
         time.sleep(SETTLE_SECONDS)
-        idle = idle_cpu(running, idle_seconds)
+        idle, wake_ups = idle_cpu(running, idle_seconds)
         latency = key_latency(reaper, running, line, samples)
         idle.rss_kib = running.peak_rss_kib()  # one session: its memory is counted once
         running.quit()
-        return idle, latency
+        return idle, wake_ups, latency
 
 
 def idle_cpu(running, seconds):
+    switches_before = procinfo.voluntary_switches(running.pid)
     cpu_before, wall_before = procinfo.cpu_seconds(running.pid), time.monotonic()
     time.sleep(seconds)
     cpu_after, wall_after = procinfo.cpu_seconds(running.pid), time.monotonic()
+    switches = procinfo.voluntary_switches(running.pid) - switches_before
     if not running.alive():
-        return Outcome(note="the program ended while idle", fault=True)
+        ended = Outcome(note="the program ended while idle", fault=True)
+        return ended, ended
     percent = (cpu_after - cpu_before) / (wall_after - wall_before) * 100.0
-    return Outcome([percent])
+    return Outcome([percent]), Outcome([switches])
 
 
 def key_latency(reaper, running, line, samples):

@@ -9,32 +9,69 @@ import sys
 
 from flood import measure_flood, random_bytes, text_lines
 from idle import measure_idle
+from paced import measure_paced
 from outcome import Outcome, failed
 from report import Measure
 from terminals import CatInPane, CatKeysInPane, CatToFile, Minicom, Picocom, Quirno, Tio
 from ymodem import QuirnoReceiver, Rb, measure_ymodem
 
-MEASURES = ("flood", "idle", "ymodem")
+MEASURES = ("flood", "paced", "idle", "ymodem")
 MIB = 1024.0
+# Paced lines: 115200 baud (8N1, ten bits a byte) and a fast line of 1 MB/s.
+PACED_RATES = (("115200", 11520.0, "115200 baud"), ("1m", 1e6, "1 MB/s"))
 
 
 def median_at_least(fraction):
-    return lambda figures, base: statistics.median(figures) >= fraction * base
+    return lambda figures, base, medians: statistics.median(figures) >= fraction * base
+
+
+def median_at_most(fraction):
+    return lambda figures, base, medians: statistics.median(figures) <= fraction * base
+
+
+def below_both(figures, base, medians):
+    """At most half of picocom's and below cat's in the same pane."""
+    cat = medians.get("cat in tmux")
+    median = statistics.median(figures)
+    return median <= 0.5 * base and (cat is None or median < cat)
+
+
+def paced_measures(key, title):
+    cpu_target = (("<= 0.5x picocom, < cat in tmux", below_both) if key == "115200" else None)
+    return {
+        f"cpu{key}": Measure(f"{title}, program CPU, % of a core", "%", 2, "picocom", "ratio",
+                             cpu_target),
+        f"tmux{key}": Measure(f"{title}, tmux CPU, % of a core", "%", 2, "cat in tmux",
+                              "ratio"),
+        f"shown{key}": Measure(f"{title}, last line on screen after, ms", "ms", 0, None, None,
+                               ("<= 50 ms",
+                                lambda figures, base, medians: max(figures) <= 50.0)),
+    }
 
 
 def new_measures():
     return {
         "text": Measure("flood, text lines, MB/s", "MB/s", 1, "cat > file", "ratio",
-                        (">= 0.5x cat", median_at_least(0.5))),
+                        (">= 0.9x cat", median_at_least(0.9))),
+        "textcpu": Measure("flood, text lines, CPU ms per MB", "ms", 1, "cat > file", "ratio",
+                           ("<= 2.0x cat", median_at_most(2.0))),
         "random": Measure("flood, random bytes, MB/s", "MB/s", 1, "cat > file", "ratio",
-                          (">= 0.5x cat", median_at_least(0.5))),
+                          (">= 0.9x cat", median_at_least(0.9))),
+        "randomcpu": Measure("flood, random bytes, CPU ms per MB", "ms", 1, "cat > file",
+                             "ratio", ("<= 2.0x cat", median_at_most(2.0))),
+        **paced_measures(*PACED_RATES[0][::2]),
+        **paced_measures(*PACED_RATES[1][::2]),
         "idle": Measure("idle CPU, % of a core", "%", 3, None, None,
-                        ("< 0.1 %", lambda figures, base: statistics.median(figures) < 0.1)),
+                        ("< 0.1 %",
+                         lambda figures, base, medians: statistics.median(figures) < 0.1)),
+        "wakeups": Measure("idle wake-ups, all threads", "", 0, None, None,
+                           ("<= 2", lambda figures, base, medians: max(figures) <= 2)),
         "latency": Measure("key to line, ms", "ms", 2, "cat in tmux", "difference",
                            ("<= cat + 0.5 ms",
-                            lambda figures, base: statistics.median(figures) <= base + 0.5)),
+                            lambda figures, base, medians: statistics.median(figures) <=
+                            base + 0.5)),
         "rss": Measure("peak RSS, MiB", "MiB", 1, None, None,
-                       ("< 8 MiB", lambda figures, base: max(figures) < 8.0)),
+                       ("< 8 MiB", lambda figures, base, medians: max(figures) < 8.0)),
         "ymodem1k": Measure("YMODEM 1K blocks, MB/s", "MB/s", 2, "rb", "ratio",
                             (">= 2.0x rb", median_at_least(2.0))),
         "ymodem128": Measure("YMODEM 128-byte blocks, MB/s", "MB/s", 2, "rb", "ratio",
@@ -84,6 +121,8 @@ def run(options, quirno_binary):
     flood_programs = available([CatToFile(), CatInPane(), Quirno(quirno_binary),
                                 Quirno(quirno_binary, hex_mode=True), *peer_terminals])
     idle_programs = available([CatKeysInPane(), Quirno(quirno_binary), *peer_terminals])
+    paced_programs = available([CatInPane(), Quirno(quirno_binary),
+                                *[p for p in peer_terminals if p.key == "picocom"]])
     receivers = available(([Rb()] if "rb" in peers else []) +
                           [QuirnoReceiver(Quirno(quirno_binary))])
     size = int(options.size * 1e6)
@@ -94,14 +133,27 @@ def run(options, quirno_binary):
         if "flood" in options.measures:
             for key, data in datasets:
                 for program in flood_programs:
-                    outcome = attempt(measure_flood, program, data, options.timeout)
+                    outcome, cpu = attempt(measure_flood, program, data, options.timeout,
+                                           results=2)
                     record(measures, key, program.name, outcome, number)
+                    record(measures, key + "cpu", program.name, cpu, number)
+        if "paced" in options.measures:
+            for key, rate, _ in PACED_RATES:
+                for program in paced_programs:
+                    cpu, pane, shown = attempt(measure_paced, program, rate,
+                                               options.paced_seconds, results=3)
+                    name = "quirno" if program.key == "quirno" else program.name
+                    record(measures, "cpu" + key, name, cpu, number)
+                    record(measures, "tmux" + key, name, pane, number)
+                    record(measures, "shown" + key, name, shown, number)
         if "idle" in options.measures:
             for program in idle_programs:
-                idle_outcome, latency = attempt(measure_idle, program, options.idle_seconds,
-                                                options.latency_samples, results=2)
+                idle_outcome, wake_ups, latency = attempt(
+                    measure_idle, program, options.idle_seconds, options.latency_samples,
+                    results=3)
                 name = "quirno" if program.key == "quirno" else program.name
                 record(measures, "idle", name, idle_outcome, number)
+                record(measures, "wakeups", name, wake_ups, number)
                 record(measures, "latency", name, latency, number)
         if "ymodem" in options.measures:
             for key, one_k in (("ymodem1k", True), ("ymodem128", False)):
@@ -136,5 +188,6 @@ def preamble(options, repository):
                          for name in ("tmux", "picocom", "minicom", "tio", "lrzsz"))
     return (f"quirno {commit} on {cpu}, {os.cpu_count()} CPUs, Linux {platform.release()}; "
             f"{versions}. Floods of {options.size:g} MB, YMODEM files of "
-            f"{options.ymodem_size:g} MB, runs: {options.runs}; idle CPU over "
+            f"{options.ymodem_size:g} MB, runs: {options.runs}; paced lines for "
+            f"{options.paced_seconds:g} s; idle CPU and wake-ups over "
             f"{options.idle_seconds:g} s, {options.latency_samples} keys per run.")

@@ -63,6 +63,26 @@ def cpu_seconds(pid):
     return total
 
 
+def voluntary_switches(pid):
+    """How often pid, its threads and its descendants have gone to sleep so far: each is one
+    wake-up later."""
+    total = 0
+    for member in process_tree(pid):
+        try:
+            tasks = os.listdir(f"/proc/{member}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{member}/task/{task}/status") as f:
+                    for line in f:
+                        if line.startswith("voluntary_ctxt_switches:"):
+                            total += int(line.split()[1])
+            except OSError:
+                pass
+    return total
+
+
 def peak_rss_kib(pid):
     """VmHWM, the peak resident set, in KiB; None when the process is gone."""
     try:

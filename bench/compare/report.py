@@ -8,7 +8,7 @@ import statistics
 
 class Measure:
     """One block of rows. baseline: the row the others are compared with. target: for quirno's
-    rows, (text, test of (all figures, baseline median)) or None."""
+    rows, (text, test of (all figures, baseline median, every program's median)) or None."""
 
     def __init__(self, title, unit, digits, baseline=None, compare=None, target=None):
         self.title = title
@@ -53,6 +53,8 @@ def rows_of(measure):
               for program, outcomes in measure.outcomes.items()}
     base = values.get(measure.baseline)
     base_median = statistics.median(base) if base else None
+    medians = {program: statistics.median(figures) for program, figures in values.items()
+               if figures}
     rows = []
     for program, outcomes in measure.outcomes.items():
         figures = values[program]
@@ -76,7 +78,7 @@ def rows_of(measure):
             text, test = measure.target
             target = text
             if measure.baseline is None or base_median:
-                verdict = "met" if test(figures, base_median) else "MISSED"
+                verdict = "met" if test(figures, base_median, medians) else "MISSED"
         rows.append([measure.title, program, number(median, measure.digits),
                      number(min(figures), measure.digits), number(max(figures), measure.digits),
                      versus, target, verdict, notes])

@@ -23,10 +23,12 @@ namespace {
 constexpr int32_t transmitBufferSize = 4096;
 constexpr std::size_t readChunk = 64 * 1024;
 // Batching rests after a read smaller than smallRead, for at most restLimitMs and never longer
-// than the line takes to bring smallRead bytes: far below what a device holds (4 KB in the line
-// discipline before a USB adapter stops taking from its chip). A larger read means the bytes
-// come fast, and the reader goes on at once. The limit stays under one tick (10 ms) of the
-// clock the log's idle flush measures quiet with, so a rest never makes a busy line look quiet.
+// than the line takes to bring smallRead bytes, at its baud rate and at the rate the last bytes
+// came: far below what a device holds (4 KB in the line discipline before a USB adapter stops
+// taking from its chip). A larger read, or a line that brings bytes faster than its baud rate
+// says (a pseudo-terminal), makes the reader go on at once. The limit stays under one tick (10 ms)
+// of the clock the log's idle flush measures quiet with, so a rest never makes a busy line look
+// quiet.
 constexpr std::size_t smallRead = 1024;
 constexpr int32_t restLimitMs = 9;
 
@@ -148,9 +150,9 @@ bool TermiosDeviceHandle::takeWakeUp() {
     return !stopping_;
 }
 
-bool TermiosDeviceHandle::rest() {
+bool TermiosDeviceHandle::rest(int milliseconds) {
     pollfd wake{wakeFd_, POLLIN, 0};
-    if (poll(&wake, 1, restMs_) > 0) {
+    if (poll(&wake, 1, milliseconds) > 0) {
         return takeWakeUp();
     }
     return true;
@@ -179,6 +181,7 @@ void TermiosDeviceHandle::readerLoop() {
     uint8_t* buffer = readBuffer_.get();
     uint8_t* received = markErrors_ ? decodedBuffer_.get() : buffer;
     pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    auto previousRead = std::chrono::steady_clock::now();
     for (;;) {
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -212,9 +215,18 @@ void TermiosDeviceHandle::readerLoop() {
             return;
         }
         // The bytes that come meanwhile wait in the device and arrive as one batch.
-        if (batching_ && static_cast<std::size_t>(got) < smallRead && !rest()) {
-            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (batching_ && static_cast<std::size_t>(got) < smallRead) {
+            const auto sincePrevious =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - previousRead).count();
+            const int64_t forSmallRead = sincePrevious * static_cast<int64_t>(smallRead) / got;
+            const int milliseconds =
+                static_cast<int>(std::min<int64_t>(restMs_, forSmallRead / 1000));
+            if (milliseconds > 0 && !rest(milliseconds)) {
+                return;
+            }
         }
+        previousRead = now;
     }
     queue_->markLost();
 }

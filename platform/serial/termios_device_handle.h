@@ -52,7 +52,7 @@ private:
     // Wakes the reader thread from its poll or its rest.
     void wakeReader();
     // Between two reads while batching: false when the reader is to stop.
-    bool rest();
+    bool rest(int milliseconds);
     // False when the wake-up descriptor said stop.
     bool takeWakeUp();
     void setRest(int32_t baud);

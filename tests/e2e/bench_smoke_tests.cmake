@@ -4,6 +4,7 @@
 add_test(NAME bench_smoke
          COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/bench/compare
                  --quirno $<TARGET_FILE:quirno> --size 0.3 --ymodem-size 0.3 --runs 1
-                 --idle-seconds 1 --latency-samples 5 --peers none --strict
+                 --idle-seconds 1 --paced-seconds 1 --latency-samples 5 --peers none
+                 --strict
                  --markdown ${CMAKE_CURRENT_BINARY_DIR}/bench_smoke.md)
 set_tests_properties(bench_smoke PROPERTIES LABELS e2e TIMEOUT 120)
