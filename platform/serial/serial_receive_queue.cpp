@@ -49,6 +49,8 @@ bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t 
 void SerialReceiveQueue::markLost() {
     std::lock_guard lock(mutex_);
     deviceLost_ = true;
+    // A program asleep on the descriptor must wake for the loss as it does for data.
+    setNotified(true);
     dataArrived_.notify_all();
 }
 

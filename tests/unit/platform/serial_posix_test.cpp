@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -274,6 +275,18 @@ TEST_F(PosixSerialTest, HangUpOfTheFarEndIsReportedWithoutSpinning) {
     EXPECT_EQ(service_.readBlock(*handle, buffer, sizeof buffer), serialDeviceLost);
     EXPECT_EQ(handle->count, 0);
     EXPECT_LT(service_.writeByte(*handle, 'x'), 0);
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
+}
+
+TEST_F(PosixSerialTest, HangUpWithNothingQueuedWakesASleeperOnTheNotifyDescriptor) {
+    auto handle = open();
+    const int notify = service_.receiveNotifyDescriptor(*handle);
+    ASSERT_GE(notify, 0);
+    pollfd watched{notify, POLLIN, 0};
+    ASSERT_EQ(poll(&watched, 1, 0), 0) << "nothing received yet";
+    pty_.closeMaster();
+    EXPECT_EQ(poll(&watched, 1, 5000), 1) << "the loss did not wake the descriptor";
+    EXPECT_TRUE(service_.deviceLost(*handle));
     EXPECT_EQ(service_.close(*handle), serialSuccess);
 }
 
