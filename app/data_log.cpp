@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char* unableToOpen = "ERROR:  Unable to open file";
+constexpr const char* writeFailed = "ERROR:  Log file write failed, logging stopped";
 
 constexpr int startToneHz = 1200;
 constexpr int stopToneHz = 600;
@@ -66,16 +67,35 @@ void stopLogging() {
     terminal.loggingActive = 0;
 }
 
+// Writes what the buffer holds and empties it; false when the file did not take all of it.
+bool writeBuffer() {
+    if (terminal.logFill <= 0) {
+        return true;
+    }
+    const bool written = terminal.logFile.write(reinterpret_cast<const char*>(terminal.logBuffer),
+                                                static_cast<size_t>(terminal.logFill));
+    terminal.logFill = 0;
+    return written;
+}
+
+// Nothing more goes to a file that failed once (a full disk, a file made immutable): it keeps
+// an exact prefix of the stream, where writing on once space is free again would leave a hole
+// in the middle of it.
+void stopAfterWriteFailure() {
+    terminal.logFile.close();
+    terminal.loggingActive = 0;
+    leaveDataScreen();
+    drawLogField();
+    showOpenError(writeFailed);
+    returnToDataScreen();
+}
+
 } // namespace
 
 void flushLog() {
-    if (terminal.logFill <= 0) {
-        return;
+    if (!writeBuffer()) {
+        stopAfterWriteFailure();
     }
-    // Results are not examined: a log that cannot be written must not stop the terminal.
-    terminal.logFile.write(reinterpret_cast<const char*>(terminal.logBuffer),
-                           static_cast<size_t>(terminal.logFill));
-    terminal.logFill = 0;
 }
 
 void noteBatchArrival() {
@@ -166,13 +186,17 @@ void openLog(const char* name, LogMode mode) {
 }
 
 void writeAnnotationToLog(const char* text, size_t size) {
-    if (terminal.loggingActive != 0) {
-        terminal.logFile.write(text, size);
+    if (terminal.loggingActive != 0 && !terminal.logFile.write(text, size)) {
+        stopAfterWriteFailure();
     }
 }
 
-void closeLogAtExit() {
-    if (terminal.loggingActive != 0) {
-        stopLogging();
+bool closeLogAtExit() {
+    if (terminal.loggingActive == 0) {
+        return true;
     }
+    const bool written = writeBuffer();
+    terminal.logFile.close();
+    terminal.loggingActive = 0;
+    return written;
 }

@@ -19,6 +19,8 @@ constexpr int32_t logQuietHundredths = 2;
 enum class LogMode { overwrite, append };
 
 // Writes what logBuffer holds to the log file and empties the buffer; nothing when it is empty.
+// A write that fails or falls short stops logging with an error window; the file keeps what it
+// took until then.
 void flushLog();
 
 // Main-loop hooks. After a batch arrives, before it is drawn: lastReceiveTime = now.
@@ -41,7 +43,9 @@ void toggleLog();
 void openLog(const char* name, LogMode mode);
 
 // An annotation: straight to the log file while logging, ahead of bytes still in the buffer.
+// A failed write stops logging as in flushLog.
 void writeAnnotationToLog(const char* text, size_t size);
 
 // Program end (Alt-X, $X, a signal): everything buffered is written, then the file is closed.
-void closeLogAtExit();
+// False when that last write failed (the screen is going away: the closing message says so).
+bool closeLogAtExit();

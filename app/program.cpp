@@ -16,6 +16,8 @@ namespace {
 
 // CP437 0x10, the right-pointing triangle, as the terminal shows it.
 constexpr char closingMessage[] = "\u25BAQUIRNO terminated normally.\n";
+constexpr char logIncompleteMessage[] =
+    "ERROR:  Log file write failed at exit, the log misses its last bytes.\n";
 
 void start(const char* executablePath, int argumentCount, const char* const* arguments) {
     initialiseState(executablePath);
@@ -29,9 +31,10 @@ void start(const char* executablePath, int argumentCount, const char* const* arg
     }
 }
 
-void shutDown() {
+// False when the log's last write failed.
+bool shutDown() {
     TerminalState& state = terminal;
-    closeLogAtExit();
+    const bool logWritten = closeLogAtExit();
     if (state.scriptInput.isOpen()) {
         state.scriptInput.close();
         state.scriptActive = 0;
@@ -41,6 +44,7 @@ void shutDown() {
     screen.setTextMode(originalScreen.currentMode);
     screen.textAttr(originalScreen.attribute);
     setCursorShape(startCursorShape);
+    return logWritten;
 }
 
 } // namespace
@@ -53,7 +57,7 @@ int runProgram(int argumentCount, const char* const* arguments,
     }
     start(environment.executablePath, argumentCount, arguments);
     runMainLoop();
-    shutDown();
+    const bool logWritten = shutDown();
 
     if (terminal.showUsageAtExit != 0) {
         console().present(true);
@@ -69,6 +73,10 @@ int runProgram(int argumentCount, const char* const* arguments,
     if (environment.releaseTerminal != nullptr) {
         environment.releaseTerminal();
     }
-    out << closingMessage << std::flush;
+    out << closingMessage;
+    if (!logWritten) {
+        out << logIncompleteMessage;
+    }
+    out << std::flush;
     return 0;
 }
