@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "platform/files/regular_file.h"
 #include "platform/serial/serial_service.h"
 #include "serial/error_reporter.h"
 #include "serial/port_settings.h"
@@ -64,10 +66,11 @@ public:
     int16_t setBaud(int32_t baud);
     // One YMODEM batch on this port's service handle (defined in serial/ymodem_receive.cpp).
     // whenQuiet, when given, runs each time the line has been silent for a moment during a wait
-    // (the window shows its latest frame then).
+    // (the window shows its latest frame then). No received file replaces one of keepOut.
     int16_t receiveYmodem(TransferStatusCallback statusCallback,
                           TransferProgressCallback progressCallback,
-                          std::function<void()> whenQuiet = {});
+                          std::function<void()> whenQuiet = {},
+                          std::vector<FileIdentity> keepOut = {});
 
     int16_t close() override;
     int16_t sendBreak(int32_t milliseconds) override;

@@ -14,7 +14,8 @@ namespace {
 
 class DiskFiles : public YmodemFileSink {
 public:
-    bool create(const std::string& name) override { return file_.create(name); }
+    explicit DiskFiles(std::vector<FileIdentity> keepOut) : keepOut_(std::move(keepOut)) {}
+    bool create(const std::string& name) override { return file_.create(name, keepOut_); }
     bool write(const uint8_t* data, size_t count) override { return file_.write(data, count); }
     bool close(std::optional<uint32_t> modificationTime) override {
         if (modificationTime) {
@@ -24,6 +25,7 @@ public:
     }
 
 private:
+    std::vector<FileIdentity> keepOut_;
     ReceivedFile file_;
 };
 
@@ -32,8 +34,8 @@ private:
 int16_t receiveYmodemBatch(YmodemLine& line, MonotonicClock& clock,
                            TransferStatusCallback statusCallback,
                            TransferProgressCallback progressCallback,
-                           std::function<void()> whenQuiet) {
-    DiskFiles files;
+                           std::function<void()> whenQuiet, std::vector<FileIdentity> keepOut) {
+    DiskFiles files(std::move(keepOut));
     YmodemEngine engine({
         .line = line,
         .clock = clock,
@@ -55,9 +57,10 @@ int16_t receiveYmodemBatch(YmodemLine& line, MonotonicClock& clock,
 
 int16_t ComPort::receiveYmodem(TransferStatusCallback statusCallback,
                                TransferProgressCallback progressCallback,
-                               std::function<void()> whenQuiet) {
+                               std::function<void()> whenQuiet, std::vector<FileIdentity> keepOut) {
     YmodemPortLine line(*this, whenQuiet);
     // The clock of the port's own timed reads and writes: one time line for the whole receive.
     return receiveYmodemBatch(line, serialService().clock(), std::move(statusCallback),
-                              std::move(progressCallback), std::move(whenQuiet));
+                              std::move(progressCallback), std::move(whenQuiet),
+                              std::move(keepOut));
 }

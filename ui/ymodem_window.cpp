@@ -95,6 +95,18 @@ void drawBar(int filled) {
     }
 }
 
+// What a sender must not replace: the running log, the settings file and the running script.
+std::vector<FileIdentity> programsOwnFiles() {
+    std::vector<FileIdentity> own;
+    for (const auto& identity : {terminal.logFile.identity(), terminal.scriptInput.identity(),
+                                 fileIdentityAt(settingsPath.text())}) {
+        if (identity) {
+            own.push_back(*identity);
+        }
+    }
+    return own;
+}
+
 } // namespace
 
 void receiveYmodem() {
@@ -110,8 +122,9 @@ void receiveYmodem() {
     console().gotoXY(fieldColumn, rulerRow);
     console().putText(ruler);
 
-    terminal.port.receiveYmodem(showTransferStatus, showTransferProgress,
-                                [] { console().present(true); });
+    terminal.port.receiveYmodem(
+        showTransferStatus, showTransferProgress, [] { console().present(true); },
+        programsOwnFiles());
 
     console().textBackground(colourScheme.popupBack);
     console().textColor(colourScheme.popupText);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+
+#include "platform/files/regular_file.h"
 
 // The log file: raw bytes, written exactly as given (no line-end translation, no user-space
 // buffering, so what write() returned for is on its way to the disk).
@@ -27,6 +30,8 @@ public:
     // Closes the file open before, then opens path; 1 on success.
     bool open(const char* path, Mode mode);
     bool isOpen() const { return fd_ >= 0; }
+    // The open file; none while closed.
+    std::optional<FileIdentity> identity() const { return fileIdentityOf(fd_); }
 
     // Writes every byte, going on after partial writes and interrupted calls. A failing write
     // (disk full, file too large, I/O error) gives up at once and returns 0; the file stays open.

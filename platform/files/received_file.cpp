@@ -1,5 +1,7 @@
 #include "platform/files/received_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -20,21 +22,46 @@ bool ReceivedFile::isAcceptableName(const std::string& name) {
     return true;
 }
 
-bool ReceivedFile::create(const std::string& name) {
+namespace {
+
+// Tries a few names that nobody else uses: an entry of that name, whatever it is, is never
+// opened (O_EXCL).
+constexpr int temporaryNameTries = 100;
+
+bool isKeptOut(const struct stat& entry, const std::vector<FileIdentity>& keepOut) {
+    for (const FileIdentity& own : keepOut) {
+        if (own.device == entry.st_dev && own.inode == entry.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool ReceivedFile::create(const std::string& name, const std::vector<FileIdentity>& keepOut) {
     close();
     if (!isAcceptableName(name)) {
         return false;
     }
-    // No O_TRUNC: an existing entry is emptied only once it is known to be a regular file.
-    const int fd = openRegularFile(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW);
-    if (fd < 0) {
+    struct stat entry {};
+    if (lstat(name.c_str(), &entry) == 0 &&
+        (!S_ISREG(entry.st_mode) || isKeptOut(entry, keepOut))) {
         return false;
     }
-    if (ftruncate(fd, 0) != 0) {
-        ::close(fd);
+    for (int attempt = 0; attempt < temporaryNameTries && descriptor_ < 0; ++attempt) {
+        temporaryName_ =
+            "." + name + ".part" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        descriptor_ =
+            openRegularFile(temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+        if (descriptor_ < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (descriptor_ < 0) {
         return false;
     }
-    descriptor_ = fd;
+    name_ = name;
     buffered_ = 0;
     if (!buffer_) {
         buffer_ = std::make_unique<uint8_t[]>(bufferSize);
@@ -85,8 +112,9 @@ bool ReceivedFile::close() {
     if (descriptor_ < 0) {
         return true;
     }
-    bool written = flush();
+    bool done = flush();
     ::close(descriptor_);
     descriptor_ = -1;
-    return written;
+    done = std::rename(temporaryName_.c_str(), name_.c_str()) == 0 && done;
+    return done;
 }

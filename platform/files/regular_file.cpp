@@ -38,3 +38,19 @@ bool writeAll(int fd, const void* data, size_t size) {
     }
     return true;
 }
+
+std::optional<FileIdentity> fileIdentityOf(int fd) {
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+std::optional<FileIdentity> fileIdentityAt(const char* path) {
+    struct stat status {};
+    if (path == nullptr || stat(path, &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{status.st_dev, status.st_ino};
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <sys/types.h>
 
 // What the log, script and received files share on the way to the disk. They open nothing but
 // regular files, so that a name from the operator or from the other end of the line can neither
@@ -18,3 +20,16 @@ int openRegularFile(const char* path, int flags);
 // Writes every byte, going on after partial writes and interrupted calls. False as soon as a write
 // fails, or takes nothing (that would only repeat forever).
 bool writeAll(int fd, const void* data, size_t size);
+
+// Which file an entry or a descriptor stands for, whatever the name it is reached by (a hard link
+// gives the same identity).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The file open on fd; none when fd is not open.
+std::optional<FileIdentity> fileIdentityOf(int fd);
+// The file path names, following symbolic links; none when there is none.
+std::optional<FileIdentity> fileIdentityAt(const char* path);

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <streambuf>
+
+#include "platform/files/regular_file.h"
 
 // DOS text-mode files. Reading drops every byte 13 and ends the data at the first byte 26;
 // writing stores every byte 10 as 13, 10. Everything else passes unchanged, so binary records
@@ -20,6 +23,7 @@ public:
     // Takes ownership of fd. forWriting selects the direction.
     void attach(int fd, bool forWriting);
     bool isOpen() const { return fd_ >= 0; }
+    std::optional<FileIdentity> identity() const { return fileIdentityOf(fd_); }
     // Writes out what is pending (when writing) and closes the descriptor; 0 when a write or the
     // close failed.
     bool close();
@@ -56,6 +60,8 @@ public:
     // (TEST.SCR finds test.scr).
     bool open(const char* path, bool caseInsensitiveFallback = false);
     bool isOpen() const { return file_.isOpen(); }
+    // The open file; none while closed.
+    std::optional<FileIdentity> identity() const { return file_.identity(); }
     void close();
     // Back to the first byte, stream state cleared; 0 when not open.
     bool rewind();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -144,4 +145,69 @@ TEST_F(ReceivedFileTest, RefusesNamesAndEntriesThatAreNotAPlainFileHere) {
     EXPECT_EQ(contents("target"), "keep");
     EXPECT_FALSE(fs::exists("sub/made-by-link"));
     EXPECT_FALSE(fs::exists("sub/inner"));
+}
+
+namespace {
+
+std::vector<std::string> entriesHere() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(ReceivedFileTest, TheFileTakesItsNameOnlyWhenClosedAndNeverWritesThroughAnEntry) {
+    fs::create_directory("elsewhere");
+    put("elsewhere/outside", "outside");
+    fs::create_hard_link("elsewhere/outside", "planted");
+    put("plain", "old");
+    const uint8_t data[] = {'n', 'e', 'w', 0, 0xFF};
+    const std::string received(reinterpret_cast<const char*>(data), sizeof data);
+    for (const char* name : {"planted", "plain", "fresh"}) {
+        SCOPED_TRACE(name);
+        const std::string before = fs::exists(name) ? contents(name) : "(none)";
+        ReceivedFile file;
+        ASSERT_TRUE(file.create(name));
+        ASSERT_TRUE(file.write(data, sizeof data));
+        ASSERT_TRUE(file.setModificationTime(1704164645)); // written out, not yet named
+        EXPECT_EQ(fs::exists(name) ? contents(name) : "(none)", before);
+        EXPECT_TRUE(file.close());
+        EXPECT_EQ(contents(name), received);
+    }
+    EXPECT_EQ(contents("elsewhere/outside"), "outside");
+    EXPECT_EQ(entriesHere(), (std::vector<std::string>{"elsewhere", "fresh", "plain", "planted"}))
+        << "no temporary file is left behind";
+}
+
+TEST_F(ReceivedFileTest, APartFileEndedEarlyKeepsWhatArrivedUnderItsName) {
+    const uint8_t data[] = "the first block";
+    {
+        ReceivedFile file;
+        ASSERT_TRUE(file.create("cut.bin"));
+        ASSERT_TRUE(file.write(data, 9));
+    } // the transfer ends here, as after a cancel
+    EXPECT_EQ(contents("cut.bin"), "the first");
+}
+
+TEST_F(ReceivedFileTest, TheProgramsOwnFilesAreRefusedByAnyName) {
+    put("QUIRNO.LOG", "logged");
+    put("quirno.PTR", "settings");
+    fs::create_hard_link("quirno.PTR", "other-name");
+    const auto log = fileIdentityAt("QUIRNO.LOG");
+    const auto settings = fileIdentityAt("quirno.PTR");
+    ASSERT_TRUE(log && settings);
+    for (const char* name : {"QUIRNO.LOG", "quirno.PTR", "other-name"}) {
+        SCOPED_TRACE(name);
+        ReceivedFile file;
+        EXPECT_FALSE(file.create(name, {*log, *settings}));
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(contents("QUIRNO.LOG"), "logged");
+    EXPECT_EQ(contents("other-name"), "settings");
+    ReceivedFile other;
+    EXPECT_TRUE(other.create("QUIRNO.LOG", {*settings})) << "an ordinary file is replaced";
 }

@@ -169,4 +169,42 @@ TEST_F(ReceiveWindowTest, EscapeEndsTheReceiveWithItsMessageKeptUnderTheEndFoote
     expectDataScreenHandedBack();
 }
 
+TEST_F(ReceiveWindowTest, ASenderCannotReplaceTheProgramsOwnFiles) {
+    struct Case {
+        const char* announced;
+        const char* file; // the program's own file, here under this name
+    };
+    const Case cases[] = {
+        {"QUIRNO.LOG", "QUIRNO.LOG"},  // the running log
+        {"C:\\RUN.SCR", "RUN.SCR"},    // the running script
+        {"quirno.PTR", "quirno.PTR"},  // the settings file
+        {"LOGLINK.TXT", "QUIRNO.LOG"}, // a hard link to the running log
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.announced);
+        moments.clear();
+        for (const char* own : {"QUIRNO.LOG", "RUN.SCR", "quirno.PTR"}) {
+            std::ofstream(own, std::ios::binary) << "ours";
+        }
+        if (std::string(c.announced) == "LOGLINK.TXT") {
+            fs::create_hard_link(c.file, c.announced);
+        }
+        ASSERT_TRUE(terminal.logFile.open("QUIRNO.LOG", LogFile::Mode::append));
+        ASSERT_TRUE(terminal.scriptInput.open("RUN.SCR"));
+        settingsPath = "quirno.PTR";
+        senderSends(ymodemHeader(c.announced, "4") + ymodemBlock(1, bytesOf("new!")) +
+                    Bytes{ymodem_bytes::eot} + ymodemEndOfBatch());
+
+        receiveYmodem();
+
+        EXPECT_EQ(windowText(screenAt("pause 2000"), 5, 3, 57),
+                  repeated(17, ' ') + " Failed to open file " + repeated(19, ' '));
+        std::ifstream file(c.file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "ours");
+        terminal.logFile.close();
+        terminal.scriptInput.close();
+        fs::remove(c.announced);
+    }
+}
+
 } // namespace
