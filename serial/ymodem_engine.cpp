@@ -98,7 +98,11 @@ YmodemEngine::Flow YmodemEngine::dataPhase() {
         }
     }
     fileOpen_ = false;
-    return io_.files.close(modificationTime_) ? Flow::goOn : Flow::failed;
+    if (!io_.files.close(modificationTime_)) {
+        show("Failed to write file");
+        return Flow::failed;
+    }
+    return Flow::goOn;
 }
 
 YmodemEngine::Flow YmodemEngine::writeBlockData() {
@@ -109,6 +113,7 @@ YmodemEngine::Flow YmodemEngine::writeBlockData() {
         count = std::clamp<int64_t>(announcedLength_ - bytesReceived_, 0, blockLength_);
     }
     if (count > 0 && !io_.files.write(buffer_.get(), static_cast<size_t>(count))) {
+        show("Failed to write file");
         return Flow::failed;
     }
     bytesReceived_ += count;

@@ -154,13 +154,13 @@ TEST_F(YmodemEngineTest, FileErrorsEndTheTransferWithTheCancelSequence) {
          "",
          200,
          false,
-         {"Read 128 byte block 1", "Read 128 byte block 2"},
+         {"Read 128 byte block 2", "Failed to write file"},
          Bytes{crcRequest, ack, crcRequest, ack} + cancelSequence},
         {"the last bytes cannot be written at the close",
          "",
          std::nullopt,
          true,
-         {"Read 128 byte block 3", "End of file, cleaning up"},
+         {"End of file, cleaning up", "Failed to write file"},
          Bytes{crcRequest, ack, crcRequest, ack, ack, ack, ack} + cancelSequence},
     };
     for (const Case& c : cases) {

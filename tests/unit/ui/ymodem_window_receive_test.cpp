@@ -8,6 +8,7 @@
 #include "platform/terminal/speaker.h"
 #include "platform/time/pause.h"
 #include "tests/unit/serial/ymodem_test_support.h"
+#include "tests/unit/support/file_size_limit.h"
 #include "ui/ymodem_window.h"
 #include "ymodem_window_fixture.h"
 
@@ -205,6 +206,29 @@ TEST_F(ReceiveWindowTest, ASenderCannotReplaceTheProgramsOwnFiles) {
         terminal.scriptInput.close();
         fs::remove(c.announced);
     }
+}
+
+TEST_F(ReceiveWindowTest, AFullDiskEndsTheReceiveWithAMessageAndTheCancelAndKeepsWhatFitted) {
+    const Bytes data = countingBytes(5000);
+    Bytes blocks;
+    for (uint8_t number = 1; number <= 5; ++number) {
+        const auto start = data.begin() + (number - 1) * 1024;
+        blocks =
+            blocks + ymodemBlock(number, Bytes(start, std::min(start + 1024, data.end())), 1024);
+    }
+    senderSends(ymodemHeader("BIG.DAT", "5000") + blocks + Bytes{ymodem_bytes::eot} +
+                ymodemEndOfBatch());
+    {
+        FileSizeLimit disk(2048);
+        receiveYmodem();
+    }
+    EXPECT_EQ(windowText(screenAt("pause 2000"), 5, 3, 57),
+              repeated(16, ' ') + " Failed to write file " + repeated(19, ' '));
+    const std::string cancel = std::string(10, '\x18') + std::string(10, '\x08');
+    EXPECT_NE(serial_.written(0).find(cancel), std::string::npos);
+    std::ifstream file(folder_ / "BIG.DAT", std::ios::binary);
+    const Bytes kept{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(kept, Bytes(data.begin(), data.begin() + 2048));
 }
 
 } // namespace
