@@ -38,19 +38,31 @@ SettingsRecord readSettingsRecord(std::istream& in) {
     return record;
 }
 
-void saveSettings() {
+namespace {
+
+// The whole record written and the file closed; false when any of it failed.
+bool writeSettingsFile(const SettingsRecord& record) {
     TextOutputFile file;
-    const bool opened = file.open(settingsPath.text(), TextOutputFile::Mode::truncate);
-    savedPortSettings = terminal.port.settings();
-    if (opened) {
-        SettingsRecord record;
-        record.port = savedPortSettings;
-        record.screen = screenInfo;
-        record.colourMode = colourMode;
-        const auto bytes = record.encode();
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+    if (!file.open(settingsPath.text(), TextOutputFile::Mode::truncate)) {
+        return false;
     }
+    const auto bytes = record.encode();
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const bool written = file.good();
+    return file.close() && written;
+}
+
+} // namespace
+
+void saveSettings() {
+    savedPortSettings = terminal.port.settings();
+    SettingsRecord record;
+    record.port = savedPortSettings;
+    record.screen = screenInfo;
+    record.colourMode = colourMode;
+    // Written and closed before the notice, so that the file is whole while it shows.
+    const bool saved = writeSettingsFile(record);
 
     leaveDataScreen();
     PopupWindow notice;
@@ -58,7 +70,12 @@ void saveSettings() {
     console().present(true);
     pauseMilliseconds(1000);
     notice.close();
+    if (!saved) {
+        PopupWindow error;
+        openMessageWindow(error, "ERROR:  Unable to save configuration");
+        error.drawFooter("Press a key to continue");
+        readAnswerKey();
+        error.close();
+    }
     returnToDataScreen();
-
-    file.close();
 }

@@ -27,5 +27,6 @@ SettingsRecord readSettingsRecord(std::istream& in);
 
 // Writes the port's current settings with this run's screen description and colour choice to
 // the settings file, shows "Saving Configuration" for one second, and makes those port settings
-// the saved defaults. A file that cannot be written is not reported.
+// the saved defaults. When the record could not be written whole (no regular file at the path,
+// no room, no right to write there), an error window follows the notice.
 void saveSettings();

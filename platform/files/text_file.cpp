@@ -246,13 +246,17 @@ TextOutputFile::~TextOutputFile() = default;
 
 bool TextOutputFile::open(const char* path, Mode mode) {
     close();
-    const int placement = mode == Mode::append ? O_APPEND : O_TRUNC;
-    // Non-blocking only while opening, so a FIFO without a reader fails instead of hanging.
+    // Only a regular file (a link to one is followed): a FIFO, device or directory is refused,
+    // and an existing file is emptied only once it is known to be one.
     const int fd =
         path == nullptr
             ? -1
-            : ::open(path, O_WRONLY | O_CREAT | placement | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                     0666);
+            : openRegularFile(path, O_WRONLY | O_CREAT | (mode == Mode::append ? O_APPEND : 0));
+    if (fd >= 0 && mode == Mode::truncate && ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        setstate(std::ios_base::failbit);
+        return false;
+    }
     if (fd < 0) {
         setstate(std::ios_base::failbit);
         return false;

@@ -70,7 +70,7 @@ private:
     TextFileBuffer file_;
 };
 
-// A text file created (or emptied) for writing, or appended to.
+// A text file created (or emptied) for writing, or appended to. Only regular files open.
 class TextOutputFile : public std::ostream {
 public:
     enum class Mode { truncate, append };

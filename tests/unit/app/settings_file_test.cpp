@@ -1,7 +1,12 @@
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
+#include "tests/unit/support/file_size_limit.h"
 
 namespace {
 
@@ -101,15 +106,80 @@ TEST_F(SettingsFileTest, TheNoticeShowsForOneSecondAndTheScreenComesBack) {
     EXPECT_EQ(console().whereY(), 1);
 }
 
-TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsNotReported) {
-    settingsPath = folder_.file("no-such-folder/quirno.PTR").c_str();
-    terminal.port.close();
-    terminal.port.open(2, 1200, 'N', 8, 1);
-    saveSettings();
-    EXPECT_EQ(screenDuringPause().at(1), "\xBA Saving Configuration \xBA");
-    EXPECT_EQ(describe(savedPortSettings), "COM3 1200,N,8,1 open")
-        << "the saved defaults change all the same";
+// Notes the message row of the screen at every key read.
+class RowNotingKeyboard : public QueueKeyboard {
+public:
+    int readKey() override {
+        rowsAtRead.push_back(console().rowText(12) + "|" + console().rowText(13));
+        return QueueKeyboard::readKey();
+    }
+    std::vector<std::string> rowsAtRead;
+};
+
+TEST_F(SettingsFileTest, ARecordNotWrittenWholeIsReportedAfterTheNotice) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare; // makes the settings path what the case says
+        bool saved;
+    };
+    const std::string path = folder_.file("quirno.PTR");
+    const Case cases[] = {
+        {"a missing folder",
+         [&] { settingsPath = folder_.file("no-such-folder/quirno.PTR").c_str(); }, false},
+        {"a directory", [&] { std::filesystem::create_directory(path); }, false},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false},
+        {"a device", [&] { settingsPath = "/dev/null"; }, false},
+        {"a link to a regular file",
+         [&] {
+             folder_.write("real.PTR", "old");
+             std::filesystem::create_symlink("real.PTR", path);
+         },
+         true},
+        {"a full disk", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        settingsPath = path.c_str();
+        c.prepare();
+        RowNotingKeyboard keys;
+        keys.push(' ');
+        doubles_.install(keys);
+        screenDuringPause().clear();
+        {
+            std::optional<FileSizeLimit> disk;
+            if (std::string(c.name) == "a full disk") {
+                disk.emplace(10);
+            }
+            saveSettings();
+        }
+        EXPECT_EQ(screenDuringPause().at(1), "\xBA Saving Configuration \xBA");
+        if (c.saved) {
+            EXPECT_TRUE(keys.rowsAtRead.empty());
+            EXPECT_EQ(folder_.read("real.PTR").size(), 26u);
+        } else {
+            ASSERT_EQ(keys.rowsAtRead.size(), 1u) << "an error window waits for a key";
+            EXPECT_NE(keys.rowsAtRead[0].find(" ERROR:  Unable to save configuration "),
+                      std::string::npos);
+            EXPECT_NE(keys.rowsAtRead[0].find(" Press a key to continue "), std::string::npos);
+        }
+        EXPECT_EQ(keys.queued(), c.saved ? 1u : 0u);
+        EXPECT_EQ(describe(savedPortSettings), describe(terminal.port.settings()))
+            << "the saved defaults change all the same";
+    }
     EXPECT_FALSE(std::filesystem::exists(folder_.file("no-such-folder")));
+}
+
+TEST_F(SettingsFileTest, TheFileIsWholeWhileTheNoticeShows) {
+    std::vector<std::string> storedDuringPause;
+    static std::vector<std::string>* seen = nullptr;
+    seen = &storedDuringPause;
+    static const TemporaryFolder* folder = nullptr;
+    folder = &folder_;
+    doubles_.install([](int32_t) { seen->push_back(folder->read("quirno.PTR")); });
+    saveSettings();
+    ASSERT_EQ(storedDuringPause.size(), 1u);
+    EXPECT_EQ(storedDuringPause[0].size(), 26u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/files/text_file.h"
+#include "tests/unit/support/file_size_limit.h"
 #include "util/string.h"
 
 namespace {
@@ -368,20 +370,33 @@ TEST_F(TextFileTest, OutputTruncatesOrAppends) {
 TEST_F(TextFileTest, OutputFailuresAreReported) {
     ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
-    for (const std::string& name : {path("dir"), path("no/such/dir.txt"), path("fifo")}) {
+    // A FIFO with a reader would open, and a device takes what is written to it.
+    const int reader = open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const std::string& name :
+         {path("dir"), path("no/such/dir.txt"), path("fifo"), std::string("/dev/null")}) {
         SCOPED_TRACE(name);
         TextOutputFile out;
         EXPECT_FALSE(out.open(name.c_str()));
         EXPECT_FALSE(out.isOpen());
         EXPECT_TRUE(out.fail());
     }
-    if (access("/dev/full", W_OK) == 0) {
+    close(reader);
+    {
+        FileSizeLimit disk(4);
         TextOutputFile out;
-        ASSERT_TRUE(out.open("/dev/full"));
+        ASSERT_TRUE(out.open(path("full.txt").c_str()));
         out << "cannot be stored\n";
         EXPECT_FALSE(out.close());
         EXPECT_TRUE(out.bad());
     }
+    writeRaw("target.txt", "old");
+    ASSERT_EQ(symlink("target.txt", path("link.txt").c_str()), 0);
+    TextOutputFile out;
+    ASSERT_TRUE(out.open(path("link.txt").c_str())) << "a link to a regular file is followed";
+    out << "new";
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(readRaw("target.txt"), "new");
 }
 
 } // namespace
