@@ -184,16 +184,7 @@ int16_t ComPort::flushInput() {
     if (!isOpen()) {
         return 0;
     }
-    uint8_t scratch[64];
-    for (;;) {
-        int16_t code = serialService().readBlock(*handle_, scratch, sizeof scratch);
-        if (code < 0 && code != serialNoData) {
-            return 0;
-        }
-        if (handle_->count == 0) {
-            return 1;
-        }
-    }
+    return serialService().discardInput(*handle_) == serialSuccess ? 1 : 0;
 }
 
 int16_t ComPort::flushOutput() {

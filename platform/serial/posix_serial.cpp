@@ -113,6 +113,11 @@ public:
         return port == nullptr ? serialNotOpen : port->modemLines(lines);
     }
 
+    int16_t discardInput(SerialHandle& handle) override {
+        TermiosDeviceHandle* port = openPort(handle);
+        return port == nullptr ? serialNotOpen : port->discardInput();
+    }
+
     bool deviceLost(SerialHandle& handle) override {
         TermiosDeviceHandle* port = openPort(handle);
         return port != nullptr && port->lost();

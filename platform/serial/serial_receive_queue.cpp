@@ -26,13 +26,19 @@ void SerialReceiveQueue::setNotified(bool readable) {
     notified_ = readable && done == sizeof value;
 }
 
-bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t lineBits) {
+bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t lineBits,
+                              uint64_t generation) {
     std::unique_lock lock(mutex_);
     bits_ |= lineBits;
     while (count > 0) {
-        roomFreed_.wait(lock, [this] { return stopped_ || fill_ < capacity_; });
+        roomFreed_.wait(lock, [this, generation] {
+            return stopped_ || fill_ < capacity_ || generation != generation_;
+        });
         if (stopped_) {
             return false;
+        }
+        if (generation != generation_) {
+            return true;
         }
         std::size_t tail = (head_ + fill_) % capacity_;
         std::size_t piece = std::min({count, capacity_ - fill_, capacity_ - tail});
@@ -44,6 +50,20 @@ bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t 
         dataArrived_.notify_all();
     }
     return true;
+}
+
+uint64_t SerialReceiveQueue::generation() {
+    std::lock_guard lock(mutex_);
+    return generation_;
+}
+
+void SerialReceiveQueue::discard() {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    head_ = 0;
+    fill_ = 0;
+    setNotified(false);
+    roomFreed_.notify_all();
 }
 
 void SerialReceiveQueue::markLost() {

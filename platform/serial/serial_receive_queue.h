@@ -23,13 +23,17 @@ public:
     bool ready() const { return notifyFd_ >= 0; }
 
     // Reader side: appends the bytes and line bits, waiting for room while the queue is full.
-    // False, with the rest not stored, once stop() was called.
-    bool push(const uint8_t* bytes, std::size_t count, uint16_t lineBits);
+    // False, with the rest not stored, once stop() was called. Bytes read from the device in an
+    // earlier generation than the queue's (before a discard) are dropped.
+    bool push(const uint8_t* bytes, std::size_t count, uint16_t lineBits, uint64_t generation);
+    uint64_t generation();
     // The device is gone: wakes any waiting reader of the queue.
     void markLost();
     // Ends every wait of the reader side; called before the reader thread is joined.
     void stop();
 
+    // Program side: throws away every byte queued and starts a new generation.
+    void discard();
     // Program side: takes at most count bytes in order.
     std::size_t take(uint8_t* output, std::size_t count);
     std::size_t size();
@@ -55,6 +59,7 @@ private:
     std::size_t head_ = 0; // next byte to take
     std::size_t fill_ = 0;
     uint16_t bits_ = 0;
+    uint64_t generation_ = 0;
     bool stopped_ = false;
     bool deviceLost_ = false;
     bool notified_ = false;

@@ -19,6 +19,19 @@ void installSerialService(SerialService& service) {
     installedService = &service;
 }
 
+int16_t SerialService::discardInput(SerialHandle& handle) {
+    uint8_t scratch[64];
+    for (;;) {
+        const int16_t code = readBlock(handle, scratch, sizeof scratch);
+        if (code < 0 && code != serialNoData) {
+            return code;
+        }
+        if (handle.count == 0) {
+            return serialSuccess;
+        }
+    }
+}
+
 bool serialParametersValid(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
     switch (parity) {
     case 'N':

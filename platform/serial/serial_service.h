@@ -112,6 +112,10 @@ public:
     virtual int32_t receiveCount(SerialHandle& handle) = 0;
     virtual int32_t transmitFree(SerialHandle& handle) = 0;
     virtual int16_t discardOutput(SerialHandle& handle) = 0;
+    // Throws away everything received so far: what is queued and, where the backend can reach
+    // it, what the device holds but has not queued yet. 0 on success. Unless a backend knows
+    // better, it reads blocks until one moves no byte.
+    virtual int16_t discardInput(SerialHandle& handle);
     void clearError(SerialHandle& handle) { handle.status = serialSuccess; }
 
     // Handshaking of an open port, kept through later line-parameter changes. A port without

@@ -182,6 +182,7 @@ void TermiosDeviceHandle::readerLoop() {
     uint8_t* received = markErrors_ ? decodedBuffer_.get() : buffer;
     pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     auto previousRead = std::chrono::steady_clock::now();
+    uint64_t decodedGeneration = 0;
     for (;;) {
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -195,9 +196,22 @@ void TermiosDeviceHandle::readerLoop() {
             }
             continue;
         }
-        ssize_t got = ::read(fd_, buffer, readChunk);
+        uint64_t generation = 0;
+        ssize_t got = 0;
+        int readError = 0;
+        {
+            std::lock_guard lock(deviceReadMutex_);
+            generation = queue_->generation();
+            got = ::read(fd_, buffer, readChunk);
+            readError = errno;
+        }
+        if (generation != decodedGeneration) {
+            // A mark split across the discard belongs to bytes thrown away.
+            decoder_ = ParmrkDecoder();
+            decodedGeneration = generation;
+        }
         bool hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-        if (got < 0 && (errno == EAGAIN || errno == EINTR) && !hungUp) {
+        if (got < 0 && (readError == EAGAIN || readError == EINTR) && !hungUp) {
             continue;
         }
         // 0 or an error: hung up or unplugged. The descriptor stays dead until reopened, so
@@ -211,7 +225,7 @@ void TermiosDeviceHandle::readerLoop() {
             decoder_.setParityChecked(parityChecked_);
             decoded = decoder_.decode(buffer, decoded, received, lineBits);
         }
-        if (!queue_->push(received, decoded, lineBits)) {
+        if (!queue_->push(received, decoded, lineBits, generation)) {
             return;
         }
         // The bytes that come meanwhile wait in the device and arrive as one batch.
@@ -378,6 +392,15 @@ void TermiosDeviceHandle::waitForData(int32_t milliseconds) {
         wakeReader();
     }
     queue_->waitForData(milliseconds);
+}
+
+int16_t TermiosDeviceHandle::discardInput() {
+    std::lock_guard lock(deviceReadMutex_);
+    queue_->discard();
+    if (queue_->lost()) {
+        return fail(serialDeviceLost);
+    }
+    return tcflush(fd_, TCIFLUSH) == 0 ? serialSuccess : fail(serialIoError);
 }
 
 void TermiosDeviceHandle::waitForRoom(int32_t milliseconds) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <linux/serial.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -40,6 +41,8 @@ public:
     int32_t receiveCount();
     int32_t transmitFree();
     int16_t discardOutput();
+    // What the device holds and what is queued, gone at this moment.
+    int16_t discardInput();
     bool lost() { return queue_->lost(); }
     int notifyDescriptor() const { return queue_->notifyDescriptor(); }
     void batchReceives() { batching_ = true; }
@@ -74,6 +77,9 @@ private:
     std::unique_ptr<uint8_t[]> readBuffer_;    // the reader thread's
     std::unique_ptr<uint8_t[]> decodedBuffer_; // ... and what it decodes the marks into
     std::thread reader_;
+    // Held by the reader from taking the queue's generation until its read() returns, so a
+    // discard falls wholly before or after each read: no byte read before it survives it.
+    std::mutex deviceReadMutex_;
     bool countersAvailable_ = false;
     serial_icounter_struct counters_{};
 };

@@ -81,6 +81,21 @@ TEST_F(ComPortOnPty, FlushInputEmptiesWhatHasArrived) {
     EXPECT_EQ(port_.read(buffer, sizeof buffer, 0), 0);
 }
 
+TEST_F(ComPortOnPty, FlushInputDiscardsWhatTheDeviceHeldTooNotOnlyTheQueue) {
+    // Bytes on the line before the port opens sit in the kernel until the reader takes them: a
+    // flush right after the open must throw them away whichever side of it they are on.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(pty_.send("stale before the open "));
+        ASSERT_EQ(port_.open(1, 9600, 'N', 8, 1), 1);
+        ASSERT_TRUE(pty_.send("stale after the open "));
+        EXPECT_EQ(port_.flushInput(), 1);
+        ASSERT_TRUE(pty_.send("fresh"));
+        EXPECT_EQ(readLikeTheMainLoop(5), "fresh");
+        port_.close();
+    }
+}
+
 TEST_F(ComPortOnPty, TimedReadsWaitForTheInstrument) {
     ASSERT_EQ(port_.open(1, 115200, 'N', 8, 1), 1);
     std::thread instrument([this] {
