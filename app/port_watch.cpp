@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/data_log.h"
+#include "platform/serial/serial_device_paths.h"
 #include "state/terminal_state.h"
 
 namespace {
@@ -40,6 +41,8 @@ void noticeLoss() {
     }
     terminal.portLost = 1;
     terminal.lostPortSettings = port.settings();
+    terminal.portReopenable =
+        namesPseudoTerminalDirectly(serialDevicePath(terminal.lostPortSettings.port)) ? 0 : 1;
     // The annotation goes to the log at once: what was received before it goes there first.
     if (terminal.loggingActive != 0) {
         flushLog();
@@ -65,7 +68,7 @@ void watchPort() {
         return;
     }
     const TimeStamp now = terminal.now();
-    if (!retryDue(now)) {
+    if (terminal.portReopenable == 0 || !retryDue(now)) {
         return;
     }
     scheduleRetry(now);
@@ -76,7 +79,7 @@ void watchPort() {
 }
 
 int32_t msUntilPortRetry() {
-    if (terminal.portLost == 0) {
+    if (terminal.portLost == 0 || terminal.portReopenable == 0) {
         return -1;
     }
     const TimeStamp now = terminal.now();

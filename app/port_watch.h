@@ -5,8 +5,9 @@
 // The port's device going away and coming back: a USB adapter unplugged and plugged in again, a
 // line hung up. The program goes on; "{COMn lost}" goes into the data screen and the log, and
 // once a device is at the port's path again it is reopened with the same settings and
-// "{COMn reopened}" follows. Closing or reopening the port on purpose ($C, the setup dialog) is
-// no loss.
+// "{COMn reopened}" follows. A pseudo-terminal named directly (/COM1=/dev/pts/7) is never
+// reopened: its number soon belongs to another session's terminal. Closing or reopening the
+// port on purpose ($C, the setup dialog) is no loss.
 
 // How often a lost port is tried again.
 constexpr int32_t portRetryHundredths = 25;
@@ -18,5 +19,5 @@ constexpr int32_t portRetryHundredths = 25;
 void watchPort();
 
 // For the idle wait: milliseconds until the next reopen try (0 when it is due), -1 while no
-// device is lost.
+// device is lost or none will be tried.
 int32_t msUntilPortRetry();

@@ -45,6 +45,7 @@ struct TerminalValues {
     int16_t portLost = 0;
     PortSettings lostPortSettings;
     TimeStamp nextPortRetry;
+    int16_t portReopenable = 0; // 0: the lost device cannot come back at its path, never tried
 
     // Every batch is read in at logFill; while logging, the buffer goes to the log file.
     uint8_t logBuffer[logBufferSize] = {};

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +57,17 @@ bool parsePortPathOption(const char* argument) {
     }
     overrides[number - 1] = path;
     return true;
+}
+
+bool namesPseudoTerminalDirectly(const std::string& path) {
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        return false;
+    }
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char resolved[PATH_MAX];
+    return realpath(folder.c_str(), resolved) != nullptr && std::strcmp(resolved, "/dev/pts") == 0;
 }
 
 void clearPortPathOptions() {

@@ -14,5 +14,11 @@ std::string serialDevicePath(int16_t port);
 // code can hand it to its other rules.
 bool parsePortPathOption(const char* argument);
 
+// True when path names a pseudo-terminal's slave itself (/dev/pts/N), not through a symbolic
+// link. Once such a terminal has gone its number is soon given to another session, so the path
+// never leads to the same device again; a link may be pointed at a device anew. Also true once
+// the terminal has gone and the name is left dangling.
+bool namesPseudoTerminalDirectly(const std::string& path);
+
 // Back to the default paths for every port.
 void clearPortPathOptions();

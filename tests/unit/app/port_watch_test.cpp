@@ -1,11 +1,18 @@
 #include <functional>
+#include <memory>
+#include <poll.h>
+#include <thread>
+#include <vector>
 
 #include "app/data_log.h"
 #include "app/idle_wait.h"
 #include "app/main_loop.h"
 #include "app/port_watch.h"
+#include "platform/serial/posix_serial.h"
+#include "platform/serial/serial_device_paths.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
+#include "tests/unit/platform/serial_pty_pair.h"
 #include "ui/status_bar.h"
 
 namespace {
@@ -185,6 +192,45 @@ TEST_F(PortWatchTest, AClockSetBackDoesNotHoldTheRetriesOff) {
     EXPECT_EQ(msUntilPortRetry(), 0);
     passes(1);
     EXPECT_EQ(openAttempts(), attempts + 1);
+}
+
+TEST_F(PortWatchTest, APseudoTerminalNamedDirectlyIsNotReopenedOnceItsNumberIsGivenAgain) {
+    terminal.port.close();
+    doubles_.install(posixSerialService());
+    PtyPair instrument;
+    ASSERT_TRUE(instrument.ready());
+    const std::string path = instrument.slavePath;
+    ASSERT_TRUE(parsePortPathOption(("/COM2=" + path).c_str()));
+    ASSERT_EQ(terminal.port.open(com2, 9600, 'N', 8, 1), 1);
+
+    instrument.closeMaster();
+    for (int i = 0; i < 1000 && terminal.portLost == 0; ++i) {
+        passes(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(terminal.portLost, 1);
+    // Another session's terminal: the system soon gives it the number that was freed.
+    std::vector<std::unique_ptr<PtyPair>> others;
+    while (others.size() < 20 && (others.empty() || others.back()->slavePath != path)) {
+        others.push_back(std::make_unique<PtyPair>());
+    }
+    // Tests running beside this one may have taken the number first: then theirs is the other
+    // session's terminal, and only the port's own state tells.
+    const bool numberGivenAgain = others.back()->slavePath == path;
+
+    clock_.advance(portRetryHundredths * 4);
+    passes(4);
+    keys_.push('x');
+    passes(1);
+    EXPECT_EQ(describe(terminal.port.settings()), "COM2 9600,N,8,1 closed");
+    EXPECT_EQ(msUntilPortRetry(), -1) << "no retry is due, ever";
+    if (numberGivenAgain) {
+        pollfd sent{others.back()->master, POLLIN, 0};
+        EXPECT_EQ(poll(&sent, 1, 100), 0) << "nothing reached the other session's terminal";
+    }
+    passes(1);
+    EXPECT_EQ(row(1), "{COM2 lost}");
+    clearPortPathOptions();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/serial/serial_device_paths.h"
+#include "tests/unit/platform/serial_pty_pair.h"
 
 namespace {
 
@@ -65,6 +68,37 @@ TEST_F(SerialDevicePaths, ALaterOptionForThePortWins) {
     parsePortPathOption("/COM2=/first");
     parsePortPathOption("/com2=/second");
     EXPECT_EQ(serialDevicePath(1), "/second");
+}
+
+TEST_F(SerialDevicePaths, APseudoTerminalNamedDirectlyIsToldFromALinkAndARealPort) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ready());
+    const std::string pts = pty.slavePath;
+    const std::string link =
+        (std::filesystem::temp_directory_path() / ("quirno-pts-link-" + std::to_string(getpid())))
+            .string();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pts, link);
+    struct Case {
+        std::string path;
+        bool direct;
+    };
+    const Case cases[] = {
+        {pts, true},
+        {"/dev/pts/../pts/" + pts.substr(pts.rfind('/') + 1), true},
+        {link, false},
+        {"/dev/ttyS0", false},
+        {"/dev/serial/by-id/usb-Maker_Adapter-if00-port0", false},
+        {"tcp:localhost:4000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(namesPseudoTerminalDirectly(c.path), c.direct);
+    }
+    pty.closeMaster();
+    EXPECT_TRUE(namesPseudoTerminalDirectly(pts)) << "also once it has gone";
+    EXPECT_FALSE(namesPseudoTerminalDirectly(link)) << "a dangling link may be pointed anew";
+    std::filesystem::remove(link);
 }
 
 } // namespace
