@@ -1,6 +1,8 @@
 // Receiving one block: start byte, block number and complement, data, check; every way a
 // block can go wrong counts towards the ten consecutive errors that end the transfer.
 
+#include <algorithm>
+
 #include "serial/ymodem_check.h"
 #include "serial/ymodem_engine.h"
 #include "serial/ymodem_protocol.h"
@@ -11,6 +13,8 @@ constexpr int maxConsecutiveErrors = 10;
 // Failed attempts at the first data block after which the sender is taken to know no CRC.
 constexpr int attemptsBeforeChecksum = 2;
 constexpr int32_t byteTimeoutMs = 1000;
+// How often a wait looks at the keyboard: Escape must end the transfer well within a second.
+constexpr int32_t abortCheckMs = 100;
 // Shown in place of a block-number byte that did not arrive.
 constexpr int missingByte = -8;
 
@@ -38,13 +42,9 @@ YmodemEngine::Block YmodemEngine::receiveBlock() {
 }
 
 YmodemEngine::Attempt YmodemEngine::attemptBlock() {
-    const int slices = blockAwaited_ <= 1 ? 5 : 10;
-    int start = -1;
-    for (int slice = 0; slice < slices && start < 0; ++slice) {
-        start = io_.line.readByte(byteTimeoutMs);
-        if (start < 0 && abortRequested()) {
-            return Attempt::aborted;
-        }
+    const int start = waitForByte(blockWaitMs());
+    if (abortSeen_) {
+        return Attempt::aborted;
     }
     if (start < 0) {
         return failedAttempt();
@@ -67,6 +67,9 @@ YmodemEngine::Attempt YmodemEngine::attemptBlock() {
 
     const int number = nextByte();
     const int complement = nextByte();
+    if (abortSeen_) {
+        return Attempt::aborted;
+    }
     if (number < 0 || complement < 0 || number + complement != 255) {
         Attempt attempt = badBlock(true);
         if (attempt == Attempt::retry) {
@@ -81,7 +84,7 @@ YmodemEngine::Attempt YmodemEngine::attemptBlock() {
     const bool crc = crcMode_ || blockAwaited_ == 0;
     uint8_t check[2];
     if (!readExactly(buffer_.get(), blockLength_) || !readExactly(check, crc ? 2 : 1)) {
-        return badBlock(true);
+        return abortSeen_ ? Attempt::aborted : badBlock(true);
     }
 
     const long awaited = static_cast<long>(blockAwaited_);
@@ -148,15 +151,39 @@ YmodemEngine::Attempt YmodemEngine::badBlock(bool discard) {
     return Attempt::retry;
 }
 
+int32_t YmodemEngine::blockWaitMs() const {
+    return (blockAwaited_ <= 1 ? 5 : 10) * byteTimeoutMs;
+}
+
+int YmodemEngine::waitForByte(int32_t timeoutMs) {
+    for (int32_t waited = 0; waited < timeoutMs; waited += abortCheckMs) {
+        const int byte = io_.line.readByte(std::min(abortCheckMs, timeoutMs - waited));
+        if (byte >= 0) {
+            return byte;
+        }
+        if (abortRequested()) {
+            abortSeen_ = true;
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Until the line has been quiet for a second. A sender that never falls quiet is given as long
+// as a block may take; then the discard ends all the same, as a failed attempt of its caller, so
+// that the error limit ends the transfer.
 YmodemEngine::Flow YmodemEngine::discardUntilQuiet() {
+    const int64_t giveUp = io_.clock.milliseconds() + blockWaitMs();
     uint8_t scratch[256];
     for (;;) {
-        if (io_.line.readWaiting(scratch, sizeof scratch) == 0 &&
-            io_.line.readByte(byteTimeoutMs) < 0) {
-            return Flow::goOn;
+        if (io_.line.readWaiting(scratch, sizeof scratch) == 0 && waitForByte(byteTimeoutMs) < 0) {
+            return abortSeen_ ? Flow::aborted : Flow::goOn;
         }
         if (abortRequested()) {
             return Flow::aborted;
+        }
+        if (io_.clock.milliseconds() >= giveUp) {
+            return Flow::goOn;
         }
     }
 }
@@ -166,7 +193,7 @@ int YmodemEngine::nextByte() {
     if (io_.line.readWaiting(&byte, 1) == 1) {
         return byte;
     }
-    int received = io_.line.readByte(byteTimeoutMs);
+    int received = waitForByte(byteTimeoutMs);
     return received < 0 ? missingByte : received;
 }
 
@@ -178,7 +205,7 @@ bool YmodemEngine::readExactly(uint8_t* destination, int32_t count) {
         if (received == count) {
             break;
         }
-        int byte = io_.line.readByte(byteTimeoutMs);
+        int byte = waitForByte(byteTimeoutMs);
         if (byte < 0) {
             return false;
         }

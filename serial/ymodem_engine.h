@@ -61,6 +61,11 @@ private:
     Attempt badBlock(bool discard);
     bool checkMatches(const uint8_t* check) const;
     Flow discardUntilQuiet();
+    // How long the start byte of the block awaited may take.
+    int32_t blockWaitMs() const;
+    // The next byte within timeoutMs, checking for an abort at short intervals meanwhile;
+    // -1 when none came, with abortSeen_ set when Escape was the reason.
+    int waitForByte(int32_t timeoutMs);
     int nextByte();
     bool readExactly(uint8_t* destination, int32_t count);
 
@@ -87,4 +92,5 @@ private:
     std::string fileName_;
     bool inDataPhase_ = false;
     bool fileOpen_ = false;
+    bool abortSeen_ = false;
 };

@@ -216,3 +216,62 @@ TEST_F(YmodemEngineTest, EscapeWhileTheLineIsBusyAborts) {
     EXPECT_TRUE(shown("Transfer aborted..."));
     EXPECT_FALSE(shown("Timeout error sending buffer"));
 }
+
+TEST_F(YmodemEngineTest, ASenderThatFloodsGarbageIsCancelledByTheErrorLimit) {
+    line_.floodAfterWrites = 1; // from the first C on
+    const int64_t start = clock_.current;
+
+    EXPECT_EQ(run(), ymodemFailed);
+
+    EXPECT_EQ(line_.writes.back(), cancelSequence);
+    // Each attempt at the header discards for as long as the header may take (5 s), then asks
+    // again: the first C and one more for each of the ten failed attempts.
+    EXPECT_EQ(line_.writes.size(), 12u);
+    EXPECT_LE(clock_.current - start, 10 * 5000 + 10 * 300);
+    EXPECT_TRUE(files_.created.empty());
+}
+
+TEST_F(YmodemEngineTest, EscapeOnAQuietLineEndsTheTransferWellWithinASecond) {
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+    };
+    const SentFile sent{"q.bin", "2048", countingBytes(2048), 1024};
+    const Case cases[] = {
+        {"waiting for the header", [] {}},
+        {"waiting for the next block",
+         [this, &sent] {
+             line_.answer(ymodemHeader(sent.name, sent.fields));
+             line_.answerSilence();
+             line_.answer(dataBlocks(sent)[0]);
+         }},
+        {"in the middle of a block",
+         [this, &sent] {
+             line_.answer(ymodemHeader(sent.name, sent.fields));
+             line_.answerSilence();
+             line_.answer(cut(dataBlocks(sent)[0], 500));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line_ = ScriptedLine(clock_);
+        keys_ = QueueKeyboard();
+        messages_.clear();
+        c.script();
+        // The key decoder hands a lone Esc on only once it has waited for more of a sequence.
+        constexpr int64_t loneEscapeMs = 30;
+        const int64_t pressed = clock_.current + 2350;
+        bool handedOn = false;
+        onProgress_ = [&](const TransferProgress&) {
+            if (!handedOn && clock_.current >= pressed + loneEscapeMs) {
+                handedOn = true;
+                keys_.push(27);
+            }
+        };
+
+        EXPECT_EQ(run(), ymodemAborted);
+
+        EXPECT_EQ(messages_.back(), "Transfer aborted...");
+        EXPECT_LE(clock_.current - pressed, 200);
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -111,6 +112,10 @@ public:
 
     int readByte(int32_t timeoutMs) override {
         ++byteReads;
+        if (flooding()) {
+            clock->advance(1);
+            return floodByte;
+        }
         if (!waiting.empty()) {
             uint8_t byte = waiting.front();
             waiting.pop_front();
@@ -121,6 +126,11 @@ public:
     }
 
     int32_t readWaiting(uint8_t* buffer, int32_t count) override {
+        if (flooding()) {
+            std::fill(buffer, buffer + count, floodByte);
+            clock->advance(count);
+            return count;
+        }
         int32_t taken = 0;
         while (taken < count && !waiting.empty()) {
             buffer[taken++] = waiting.front();
@@ -149,6 +159,10 @@ public:
         return 0;
     }
 
+    bool flooding() const {
+        return floodAfterWrites >= 0 && writes.size() >= static_cast<size_t>(floodAfterWrites);
+    }
+
     void discardInput() override {
         discarded += waiting.size();
         waiting.clear();
@@ -161,6 +175,11 @@ public:
     // set, is returned for good.
     int busyTries = 0;
     int16_t failWith = 0;
+
+    // From this many writes on, the sender floods the line with floodByte without end, a
+    // millisecond a byte; -1: never.
+    int floodAfterWrites = -1;
+    uint8_t floodByte = 0x55;
 
     Bytes written;
     std::vector<Bytes> writes;
