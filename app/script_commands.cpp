@@ -68,6 +68,7 @@ void awaitCharacter(int16_t code) {
 
 void queueAnnotation(const String& text) {
     terminal.annotationText += text + '\r';
+    terminal.scriptMadeProgress = 1;
 }
 
 // `$L` and `$l`: a name opens that log, no name switches logging as F3 does.
@@ -114,6 +115,7 @@ void runScriptCommand(const String& command) {
         terminal.sendSemicolons = 1;
         break;
     case 'G':
+        scriptStartsOver();
         startScript(withoutLeadingWhiteSpace(argument));
         break;
     case 'H':
@@ -130,6 +132,7 @@ void runScriptCommand(const String& command) {
         queueAnnotation(argument);
         break;
     case 'R':
+        scriptStartsOver();
         terminal.scriptInput.rewind();
         break;
     case 'S':

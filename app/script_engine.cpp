@@ -6,6 +6,9 @@
 
 namespace {
 
+// How long a script that starts over without having done anything is held back.
+constexpr int32_t emptyLoopHoldHundredths = 5;
+
 // The text before the first CR, or all of it when there is none.
 String beforeCarriageReturn(const String& text) {
     return text.contains('\r') ? text.before('\r') : text;
@@ -41,6 +44,7 @@ void endScriptAtEndOfFile() {
 }
 
 void sendLine(const String& text) {
+    terminal.scriptMadeProgress = 1;
     terminal.port.writeText(text.text(), 0);
     terminal.typedLine = beforeCarriageReturn(text);
     rememberLine();
@@ -60,7 +64,21 @@ void sendOrdinaryLine(const String& line) {
     sendLine(text + '\r');
 }
 
+// Also ended by a clock set back past the hold's length.
+bool holdEnded(const TimeStamp& now) {
+    return now >= terminal.scriptHoldEnd ||
+           TimeStamp(emptyLoopHoldHundredths, 0) < terminal.scriptHoldEnd - now;
+}
+
 } // namespace
+
+void scriptStartsOver() {
+    if (terminal.scriptMadeProgress == 0) {
+        terminal.scriptHeld = 1;
+        terminal.scriptHoldEnd = terminal.now() + TimeStamp(emptyLoopHoldHundredths, 0);
+    }
+    terminal.scriptMadeProgress = 0;
+}
 
 void scriptStep() {
     const TimeStamp now = terminal.now();
@@ -70,8 +88,13 @@ void scriptStep() {
     if (terminal.waitCharacter != 0 && terminal.waitCharacter == terminal.lastReceivedChar) {
         terminal.waitCharacter = 0;
         terminal.lastReceivedChar = 0;
+        terminal.scriptMadeProgress = 1;
     }
-    if (!scriptPending() || terminal.pauseActive || terminal.waitCharacter != 0) {
+    if (terminal.scriptHeld && holdEnded(now)) {
+        terminal.scriptHeld = 0;
+    }
+    if (!scriptPending() || terminal.pauseActive || terminal.waitCharacter != 0 ||
+        terminal.scriptHeld) {
         return;
     }
     if (terminal.pacingInterval != 0) {
@@ -107,12 +130,21 @@ bool scriptCanProceed(const TimeStamp& now) {
     if (terminal.pauseActive && now < terminal.pauseDeadline) {
         return false;
     }
+    if (terminal.scriptHeld && !holdEnded(now)) {
+        return false;
+    }
     return terminal.waitCharacter == 0 || terminal.waitCharacter == terminal.lastReceivedChar;
 }
 
 std::optional<TimeStamp> scriptPauseEnd() {
-    if (!scriptPending() || !terminal.pauseActive) {
+    if (!scriptPending() || (!terminal.pauseActive && !terminal.scriptHeld)) {
         return std::nullopt;
+    }
+    if (!terminal.pauseActive) {
+        return terminal.scriptHoldEnd;
+    }
+    if (terminal.scriptHeld && terminal.pauseDeadline < terminal.scriptHoldEnd) {
+        return terminal.scriptHoldEnd;
     }
     return terminal.pauseDeadline;
 }

@@ -31,7 +31,12 @@ void startScript(const String& name);
 int16_t applyCommParameters(const String& line);
 
 // For the main loop's idle wait. scriptCanProceed: whether scriptStep at now would take a line.
-// scriptPauseEnd: when the pause holding back a pending script ends (none when no script is
-// pending or no pause runs); a pass must come at that moment for the script to go on.
+// scriptPauseEnd: when the pause or hold keeping back a pending script ends (none when no
+// script is pending or nothing holds it); a pass must come at that moment for it to go on.
 bool scriptCanProceed(const TimeStamp& now);
 std::optional<TimeStamp> scriptPauseEnd();
+
+// `$R` and `$G`: the script starts over. When it did nothing since it last started over (sent
+// no line, queued no annotation, saw no awaited character), its next line waits a moment: a loop
+// of such lines runs on, in the same order, without holding a core.
+void scriptStartsOver();

@@ -29,6 +29,12 @@ struct TerminalValues {
     int32_t pacingInterval = 0;   // tenths of a second between script lines
     uint8_t waitCharacter = 0;    // the character a script waits for; 0 = none
     uint8_t lastReceivedChar = 0; // last byte of the most recent batch
+    // Since the script last started over ($R, $G): whether it sent a line, queued an
+    // annotation or saw its awaited character. Starting over without any of these holds the
+    // script back until scriptHoldEnd, so that a loop that does nothing does not spin.
+    int16_t scriptMadeProgress = 0;
+    int16_t scriptHeld = 0;
+    TimeStamp scriptHoldEnd;
 
     TimeStamp lastReceiveTime;          // when the most recent batch arrived
     TimeStamp pauseDeadline;            // the running pause ends at or after this

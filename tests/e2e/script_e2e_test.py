@@ -12,6 +12,8 @@ Cases:
   alt_f1         Alt-F1 runs ALT-F1.SCR from the program's directory
   prompt         F2 with a missing file shows the message and starts nothing; F2 with a name
                  without extension runs NAME.SCR; F2 while it waits offers to abort it
+  idle_loop      scripts that only start over ($R alone, $G naming itself) take under 1 % of a
+                 core, and the keys still act at once
 """
 
 import os
@@ -129,6 +131,32 @@ def case_prompt(program, instrument, folder):
         tmux.wait_until(lambda: "F2-Script" in status_bar(tmux), what="the script aborted")
         time.sleep(0.3)
         expect("READ" not in tmux.text(), "the rest of the script was abandoned")
+
+
+def cpu_seconds(pid):
+    """User and system time of a process so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def case_idle_loop(program, instrument, folder):
+    write(folder, "REWIND.SCR", "$R\n")
+    write(folder, "CHAIN.SCR", "; starts itself again\n$G CHAIN.SCR\n")
+    for script in ("REWIND", "CHAIN"):
+        with start_program(program, instrument.link, script, cwd=folder) as tmux:
+            past_about_screen(tmux)  # a first start each time: nothing saves the settings
+            pid = int(tmux.value("#{pane_pid}"))
+            before = cpu_seconds(pid)
+            time.sleep(3)
+            used = cpu_seconds(pid) - before
+            expect(used < 0.03, f"{script}: {used:.2f} s of CPU in 3 s", tmux)
+            tmux.send_keys("F2")
+            tmux.wait_for_text("Abort Script File?  (Y/N)", timeout=2)
+            tmux.send_text("y")
+            tmux.wait_until(lambda: "F2-Script" in status_bar(tmux), what="the script aborted")
+            tmux.send_keys("M-x")
+            expect(tmux.wait_for_exit() == 0, "exit status", tmux)
 
 
 CASES = cases_defined_in(globals())

@@ -266,4 +266,50 @@ TEST_F(ScriptTiming, IdleWaitHelpersTellWhenTheNextLineCanBeTaken) {
     EXPECT_FALSE(scriptPauseEnd().has_value()) << "a pause without a script needs no pass";
 }
 
+TEST_F(ScriptTiming, StartingOverWithoutHavingDoneAnythingHoldsTheScriptAMoment) {
+    struct Case {
+        const char* file;
+        bool held;        // once the loop has gone round
+        std::string sent; // by then, or in 20 passes
+    };
+    const Case cases[] = {
+        {"$R\n", true, ""},           {"; a comment only\n$d 0\n$R\n", true, ""},
+        {"$G RUN.SCR\n", true, ""},   {"A\n$R\n", false, "A\rA\rA\rA\rA\rA\rA\rA\rA\rA\r"},
+        {"$P note\n$R\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        sent();
+        terminal.annotationText = "";
+        terminal.scriptMadeProgress = 1;
+        terminal.scriptHeld = 0;
+        runFile(c.file);
+        // The first start over follows a start; the next follows a round of the loop.
+        for (int pass = 0; pass < 20 && !(c.held && terminal.scriptHeld); ++pass) {
+            scriptStep();
+        }
+        if (c.held) {
+            const TimeStamp holdEnd = clock_.current + TimeStamp(5, 0);
+            EXPECT_FALSE(scriptCanProceed(clock_.current));
+            EXPECT_EQ(scriptPauseEnd(), std::optional<TimeStamp>(holdEnd))
+                << "the idle wait sleeps until then";
+            EXPECT_TRUE(scriptCanProceed(holdEnd));
+        } else {
+            EXPECT_TRUE(scriptCanProceed(clock_.current));
+        }
+        EXPECT_EQ(sent(), c.sent);
+        terminal.scriptInput.close();
+        terminal.scriptActive = 0;
+    }
+}
+
+TEST_F(ScriptTiming, AWaitSatisfiedCountsAsProgressOfTheLoop) {
+    runFile("$W 62\n$R\n");
+    scriptStep(); // $W
+    terminal.lastReceivedChar = '>';
+    scriptStep(); // the wait ends, $R
+    EXPECT_EQ(terminal.scriptHeld, 0);
+    EXPECT_TRUE(scriptCanProceed(clock_.current));
+}
+
 } // namespace
