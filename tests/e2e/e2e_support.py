@@ -34,6 +34,13 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """The case cannot run here (for want of root, say); the message says why."""
+
+
+SKIPPED = 77  # the exit status of a skipped case, as tests/e2e/CMakeLists.txt tells CTest
+
+
 def expect(condition, message, tmux=None):
     """Fails with message unless condition holds; with tmux, the screen is shown too."""
     if not condition:
@@ -167,5 +174,8 @@ def run_cases(cases, folder_prefix, fixture=options_and_folder, parser=None):
         except (Failure, TmuxError) as failure:
             print(f"FAIL {options.case}: {failure}")
             return 1
+        except Skip as reason:
+            print(f"SKIP {options.case}: {reason}")
+            return SKIPPED
     print(f"PASS {options.case}")
     return 0
