@@ -1,5 +1,9 @@
 #include "platform/serial/posix_serial.h"
 
+#include <optional>
+
+#include "platform/serial/network_address.h"
+#include "platform/serial/network_port_handle.h"
 #include "platform/serial/serial_device_paths.h"
 #include "platform/serial/termios_device_handle.h"
 #include "platform/time/monotonic_time.h"
@@ -12,8 +16,11 @@ public:
 
     std::unique_ptr<SerialHandle> open(int16_t port, int32_t baud, char parity, int16_t dataBits,
                                        int16_t stopBits) override {
-        auto handle = std::make_unique<TermiosDeviceHandle>();
         std::string path = serialDevicePath(port);
+        if (isNetworkPortName(path)) {
+            return openNetworkPort(path, baud, parity, dataBits, stopBits);
+        }
+        auto handle = std::make_unique<TermiosDeviceHandle>();
         if (!serialParametersValid(baud, parity, dataBits, stopBits)) {
             handle->status = serialBadParameter;
         } else if (path.empty()) {
@@ -25,7 +32,7 @@ public:
     }
 
     int16_t close(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         if (port == nullptr) {
             return serialNotOpen;
         }
@@ -35,7 +42,7 @@ public:
 
     int16_t setLineParameters(SerialHandle& handle, int32_t baud, char parity, int16_t dataBits,
                               int16_t stopBits) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         if (port == nullptr) {
             return serialNotOpen;
         }
@@ -47,13 +54,13 @@ public:
 
     int16_t readBlock(SerialHandle& handle, void* buffer, uint16_t count) override {
         handle.count = 0;
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->read(buffer, count);
     }
 
     int16_t writeBlock(SerialHandle& handle, const void* buffer, uint16_t count) override {
         handle.count = 0;
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->write(buffer, count);
     }
 
@@ -68,68 +75,68 @@ public:
     }
 
     int16_t sendBreak(SerialHandle& handle, uint16_t milliseconds) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->sendBreak(milliseconds);
     }
 
     uint16_t lineStatus(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? 0 : port->lineStatus();
     }
 
     int16_t clearLineStatus(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->clearLineStatus();
     }
 
     int32_t receiveCount(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? 0 : port->receiveCount();
     }
 
     int32_t transmitFree(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? 0 : port->transmitFree();
     }
 
     int16_t discardOutput(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->discardOutput();
     }
 
     int16_t setFlowControl(SerialHandle& handle, SerialFlow flow) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->setFlow(flow);
     }
 
     int16_t setModemLines(SerialHandle& handle, uint16_t lines, bool on) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->setModemLines(lines, on);
     }
 
     int16_t modemLines(SerialHandle& handle, uint16_t& lines) override {
         lines = 0;
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->modemLines(lines);
     }
 
     int16_t discardInput(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? serialNotOpen : port->discardInput();
     }
 
     bool deviceLost(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port != nullptr && port->lost();
     }
 
     int receiveNotifyDescriptor(SerialHandle& handle) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         return port == nullptr ? -1 : port->notifyDescriptor();
     }
 
     void batchReceives(SerialHandle& handle) override {
-        if (TermiosDeviceHandle* port = openPort(handle)) {
+        if (PortHandle* port = openPort(handle)) {
             port->batchReceives();
         }
     }
@@ -137,7 +144,7 @@ public:
     MonotonicClock& clock() override { return systemMonotonicClock(); }
 
     void idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) override {
-        TermiosDeviceHandle* port = openPort(handle);
+        PortHandle* port = openPort(handle);
         if (port == nullptr) {
             return;
         }
@@ -149,9 +156,24 @@ public:
     }
 
 private:
-    // Every handle of this service is a TermiosDeviceHandle; null when it holds no open device.
-    static TermiosDeviceHandle* openPort(SerialHandle& handle) {
-        auto& port = static_cast<TermiosDeviceHandle&>(handle);
+    static std::unique_ptr<SerialHandle> openNetworkPort(const std::string& name, int32_t baud,
+                                                         char parity, int16_t dataBits,
+                                                         int16_t stopBits) {
+        auto handle = std::make_unique<NetworkPortHandle>();
+        const std::optional<NetworkAddress> address = parseNetworkAddress(name);
+        if (!serialParametersValid(baud, parity, dataBits, stopBits)) {
+            handle->status = serialBadParameter;
+        } else if (!address) {
+            handle->status = serialNoDevice;
+        } else {
+            handle->open(*address, baud, parity, dataBits, stopBits);
+        }
+        return handle;
+    }
+
+    // Every handle of this service is a PortHandle; null when it holds no open port.
+    static PortHandle* openPort(SerialHandle& handle) {
+        auto& port = static_cast<PortHandle&>(handle);
         if (!port.isOpen()) {
             handle.status = serialNotOpen;
             return nullptr;

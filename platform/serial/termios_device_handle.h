@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "platform/serial/parmrk_decoder.h"
+#include "platform/serial/port_handle.h"
 #include "platform/serial/serial_receive_queue.h"
 #include "platform/serial/serial_service.h"
 
 // One open terminal device. A reader thread moves what the device receives, decoded, into the
 // receive queue; the program's thread reads from the queue and writes to the device directly.
-class TermiosDeviceHandle : public SerialHandle {
+class TermiosDeviceHandle : public PortHandle {
 public:
     TermiosDeviceHandle() = default;
     ~TermiosDeviceHandle() override;
@@ -25,29 +26,29 @@ public:
     void open(const std::string& path, int32_t baud, char parity, int16_t dataBits,
               int16_t stopBits);
     // Stops the reader and gives the device back with the settings it had before.
-    void close();
-    bool isOpen() const { return fd_ >= 0; }
+    void close() override;
+    bool isOpen() const override { return fd_ >= 0; }
 
     // The line's five values; the handshaking set with setFlow stays as it is.
-    int16_t setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
-    int16_t setFlow(SerialFlow flow);
-    int16_t setModemLines(uint16_t lines, bool on);
-    int16_t modemLines(uint16_t& lines);
-    int16_t read(void* buffer, uint16_t count);
-    int16_t write(const void* buffer, uint16_t count);
-    int16_t sendBreak(uint16_t milliseconds);
-    uint16_t lineStatus();
-    int16_t clearLineStatus();
-    int32_t receiveCount();
-    int32_t transmitFree();
-    int16_t discardOutput();
+    int16_t setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) override;
+    int16_t setFlow(SerialFlow flow) override;
+    int16_t setModemLines(uint16_t lines, bool on) override;
+    int16_t modemLines(uint16_t& lines) override;
+    int16_t read(void* buffer, uint16_t count) override;
+    int16_t write(const void* buffer, uint16_t count) override;
+    int16_t sendBreak(uint16_t milliseconds) override;
+    uint16_t lineStatus() override;
+    int16_t clearLineStatus() override;
+    int32_t receiveCount() override;
+    int32_t transmitFree() override;
     // What the device holds and what is queued, gone at this moment.
-    int16_t discardInput();
-    bool lost() { return queue_->lost(); }
-    int notifyDescriptor() const { return queue_->notifyDescriptor(); }
-    void batchReceives() { batching_ = true; }
-    void waitForData(int32_t milliseconds);
-    void waitForRoom(int32_t milliseconds);
+    int16_t discardInput() override;
+    int16_t discardOutput() override;
+    bool lost() override { return queue_->lost(); }
+    int notifyDescriptor() const override { return queue_->notifyDescriptor(); }
+    void batchReceives() override { batching_ = true; }
+    void waitForData(int32_t milliseconds) override;
+    void waitForRoom(int32_t milliseconds) override;
 
 private:
     int16_t fail(int16_t code);

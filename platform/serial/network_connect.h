@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/serial/network_address.h"
+
+// How long resolving the name and connecting may take together before the open fails.
+constexpr int32_t networkConnectMilliseconds = 5000;
+
+struct NetworkConnection {
+    enum class Failure { none, unresolved, refused, unreachable, timedOut, system };
+    int fd = -1; // a connected, non-blocking TCP socket; -1 on failure
+    Failure failure = Failure::none;
+    // Why it failed, for a person: "connection refused", "no answer within 5 s" ...
+    std::string reason;
+};
+
+// Resolves the host and connects to the first of its addresses that answers, all within
+// milliseconds. The name is looked up in a thread of its own, so a resolver that hangs cannot
+// hold the caller past the bound.
+NetworkConnection connectWithin(const NetworkAddress& address, int32_t milliseconds);
