@@ -1,8 +1,7 @@
 #include "platform/serial/network_address.h"
 
-#include <strings.h>
-
 #include <cctype>
+#include <strings.h>
 
 namespace {
 

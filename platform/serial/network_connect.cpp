@@ -1,6 +1,12 @@
 #include "platform/serial/network_connect.h"
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -8,16 +14,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/terminal/terminal_session.h"
 
@@ -46,7 +45,7 @@ std::shared_ptr<Lookup> startLookup(const NetworkAddress& address) {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+        hints.ai_flags = AI_NUMERICSERV;
         addrinfo* found = nullptr;
         int code = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
         int error = errno;
