@@ -44,3 +44,7 @@ void printPorts(std::ostream& out);
 // One line of the --ports list: the port's name, its device (and where a link leads) and what
 // the system says of it.
 std::string describePort(int16_t port, const std::string& path, const SerialDeviceStatus& status);
+
+// The line of a port mapped to tcp:HOST:PORT or rfc2217:HOST:PORT: whether its server answers
+// now (it is connected to and let go at once, sending nothing), and if not, why.
+std::string describeNetworkPort(int16_t port, const std::string& name);

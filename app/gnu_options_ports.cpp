@@ -2,6 +2,8 @@
 #include <ostream>
 
 #include "app/gnu_options.h"
+#include "platform/serial/network_address.h"
+#include "platform/serial/network_connect.h"
 #include "platform/serial/serial_device_paths.h"
 
 namespace {
@@ -36,6 +38,24 @@ std::string stateText(const SerialDeviceStatus& status) {
     return {};
 }
 
+std::string portLine(int16_t port, const std::string& device, const std::string& state) {
+    return padded("COM" + std::to_string(port + 1), 6) + " " + padded(device, deviceColumnWidth) +
+           "  " + state;
+}
+
+std::string networkStateText(const std::string& name) {
+    const std::optional<NetworkAddress> address = parseNetworkAddress(name);
+    if (!address) {
+        return "not a network address: write tcp:HOST:PORT or rfc2217:HOST:PORT";
+    }
+    const NetworkConnection answer = probeNetworkPort(*address, networkConnectMilliseconds);
+    const std::string protocol = protocolName(address->protocol);
+    if (answer.failure == NetworkConnection::Failure::none) {
+        return "server answers, " + protocol;
+    }
+    return "cannot be opened: " + answer.reason;
+}
+
 } // namespace
 
 std::string describePort(int16_t port, const std::string& path, const SerialDeviceStatus& status) {
@@ -43,13 +63,18 @@ std::string describePort(int16_t port, const std::string& path, const SerialDevi
     if (!status.target.empty() && status.target != path) {
         device += " -> " + status.target;
     }
-    return padded("COM" + std::to_string(port + 1), 6) + " " + padded(device, deviceColumnWidth) +
-           "  " + stateText(status);
+    return portLine(port, device, stateText(status));
+}
+
+std::string describeNetworkPort(int16_t port, const std::string& name) {
+    return portLine(port, name, networkStateText(name));
 }
 
 void printPorts(std::ostream& out) {
     for (int16_t port = 0; port < listedPorts; ++port) {
         const std::string path = serialDevicePath(port);
-        out << describePort(port, path, serialDeviceStatus(path)) << '\n';
+        out << (isNetworkPortName(path) ? describeNetworkPort(port, path)
+                                        : describePort(port, path, serialDeviceStatus(path)))
+            << '\n';
     }
 }

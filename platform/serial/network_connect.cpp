@@ -173,3 +173,12 @@ NetworkConnection connectWithin(const NetworkAddress& address, int32_t milliseco
         return failed(Failure::system, std::strerror(lastError));
     }
 }
+
+NetworkConnection probeNetworkPort(const NetworkAddress& address, int32_t milliseconds) {
+    NetworkConnection connection = connectWithin(address, milliseconds);
+    if (connection.fd >= 0) {
+        ::close(connection.fd);
+        connection.fd = -1;
+    }
+    return connection;
+}

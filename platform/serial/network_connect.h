@@ -20,3 +20,7 @@ struct NetworkConnection {
 // milliseconds. The name is looked up in a thread of its own, so a resolver that hangs cannot
 // hold the caller past the bound.
 NetworkConnection connectWithin(const NetworkAddress& address, int32_t milliseconds);
+
+// Whether the server answers now: connects and closes again at once, sending nothing. The
+// result's fd is always -1.
+NetworkConnection probeNetworkPort(const NetworkAddress& address, int32_t milliseconds);

@@ -238,6 +238,95 @@ def case_rfc2217_restart(options, folder):
     restart(options, folder, "rfc2217")
 
 
+def case_bad_addresses(options, folder):
+    closed = free_port()
+    names = {
+        f"tcp:127.0.0.1:{closed}": "cannot be opened: connection refused",
+        f"rfc2217:[::1]:{closed}": "cannot be opened: connection refused",
+        "tcp:no-such-host.invalid:2000": "cannot be opened: name does not resolve",
+        "rfc2217:[::1:2000": "not a network address",
+    }
+    for name in names:
+        with Terminal(options.quirno, folder, name) as terminal:
+            screen = terminal.capture()
+            expect("9600,N,8,1" in screen[-1], f"{name}: the status bar shows {screen[-1]!r}")
+            expect(all(not row.strip() for row in screen[:-1]),
+                   f"{name}: something was shown besides the status bar", terminal)
+            terminal.send_keys("M-x")
+            terminal.ends_normally()
+    instrument = Instrument()
+    server = Ser2net(folder, instrument)
+    try:
+        names[server.name("rfc2217")] = "server answers, telnet with RFC 2217"
+        slash = [f"/COM{i + 1}={name}" for i, name in enumerate(names)]
+        listed = subprocess.run([options.quirno, *slash, "--ports"], capture_output=True,
+                                text=True, timeout=30)
+    finally:
+        server.stop()
+        instrument.close()
+    expect(listed.returncode == 0, f"--ports ended with {listed.returncode}")
+    lines = listed.stdout.splitlines()
+    for i, (name, state) in enumerate(names.items()):
+        expect(lines[i].startswith(f"COM{i + 1}") and name in lines[i] and state in lines[i],
+               f"--ports says {lines[i]!r} of {name}")
+
+
+class HostileServer:
+    """A telnet server that wraps every piece of its data in endless negotiation, commands and
+    malformed subnegotiations, and swallows what it is sent. It sends once go is set."""
+
+    NOISE = (bytes([255, 253, 24, 255, 251, 31, 255, 253, 1, 255, 241, 255, 246])
+             + bytes([255, 250, 44, 106, 0x10, 255, 253, 3])  # cut short by a command
+             + bytes([255, 250, 24, 1]) + b"not data" * 20 + bytes([255, 240])
+             + bytes([255, 250, 44]) + bytes([106]) * 300 + bytes([255, 240])  # too long
+             + bytes([255, 240, 255, 255]))  # a stray SE, then a real FF
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.received = bytearray()
+        self.sent = bytearray()
+        self.go = threading.Event()
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        connection, _ = self.listener.accept()
+        threading.Thread(target=self.swallow, args=(connection,), daemon=True).start()
+        self.go.wait(30)
+        for line in range(300):
+            data = b"data line %03d\r\n" % line
+            connection.sendall(self.NOISE + data)
+            self.sent += b"\xff" + data
+            time.sleep(0.002)
+        self.done.set()
+
+    def swallow(self, connection):
+        while chunk := connection.recv(65536):
+            self.received += chunk
+
+
+def case_hostile_server(options, folder):
+    server = HostileServer()
+    log = os.path.join(folder, "hostile.log")
+    with Terminal(options.quirno, folder, f"rfc2217:127.0.0.1:{server.port}") as terminal:
+        terminal.start_log("hostile.log")
+        server.go.set()
+        server.done.wait(30)
+        wait_until(lambda: file_size(log) >= len(server.sent), 20, "the data in the log")
+        screen = terminal.capture()
+        expect(screen[-3] == "\u00a0data line 299", f"the screen ends {screen[-3:]!r}", terminal)
+        expect(all(row.startswith("\u00a0data line ") or not row for row in screen[:-1]),
+               "the screen holds more than the data", terminal)
+        terminal.send_text("typed")
+        wait_until(lambda: server.received.endswith(b"typed"), 10, "a typed word at the server")
+        terminal.send_keys("M-x")
+        terminal.ends_normally()
+    logged = read(log)
+    expect(logged == bytes(server.sent), f"the log holds {len(logged)} bytes unlike the data")
+
+
 CASES = cases_defined_in(globals())
 
 
