@@ -264,10 +264,11 @@ def main():
                      for _ in range(options.runs)]
             print(f"  {'local pty':20} {summary(local, digits=2)}")
             server = Ser2net(folder, line)
-            com1 = f"rfc2217:127.0.0.1:{server.ports['rfc2217']}"
-            remote = [cpu_at_line_rate(quirno, line, com1, folder, options.cpu_seconds)
-                      for _ in range(options.runs)]
-            print(f"  {'rfc2217 via ser2net':20} {summary(remote, digits=2)}")
+            for protocol in ("tcp", "rfc2217"):
+                com1 = f"{protocol}:127.0.0.1:{server.ports[protocol]}"
+                remote = [cpu_at_line_rate(quirno, line, com1, folder, options.cpu_seconds)
+                          for _ in range(options.runs)]
+                print(f"  {protocol + ' via ser2net':20} {summary(remote, digits=2)}")
         finally:
             server.stop()
 

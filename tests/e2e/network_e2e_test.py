@@ -91,13 +91,9 @@ class Ser2net:
 connection: &raw
   accepter: tcp,127.0.0.1,{self.raw_port}
   connector: serialdev,{instrument.path},9600n81,local
-  options:
-    kickolduser: true
 connection: &rfc
   accepter: telnet(rfc2217),tcp,127.0.0.1,{self.rfc2217_port}
   connector: serialdev,{instrument.path},9600n81,local
-  options:
-    kickolduser: true
 """)
         self.process = None
         self.start()
