@@ -11,8 +11,8 @@ std::string serialDevicePath(int16_t port);
 
 // Takes "/COMn=PATH" (n 1 to 12, letters in any case, PATH not empty) and maps COMn to PATH for
 // the rest of the run. PATH may also name a network port (network_address.h); the service
-// tells the two apart when it opens the port. False, changing nothing, for any other argument, so that the start-up
-// code can hand it to its other rules.
+// tells the two apart when it opens the port. False, changing nothing, for any other argument,
+// so that the start-up code can hand it to its other rules.
 bool parsePortPathOption(const char* argument);
 
 // True when path names a pseudo-terminal's slave itself (/dev/pts/N), not through a symbolic
