@@ -28,7 +28,7 @@ constexpr char helpText[] =
     "  /COMn=PATH    COMn (n from 1 to 12) is the device PATH for this run, e.g.\n"
     "                /COM1=/dev/ttyUSB0 or /COM1=/dev/serial/by-id/...\n"
     "                PATH tcp:HOST:PORT or rfc2217:HOST:PORT is a port on a device\n"
-    "                server (raw TCP, or telnet with RFC 2217); IPv6 HOSTs in brackets\n"
+    "                server (raw TCP, or telnet with RFC 2217); an IPv6 HOST in [ ]\n"
     "  /?            start, then print the usage text and exit with status 1\n"
     "      --help    display this help and exit\n"
     "      --version output version information and exit\n"
