@@ -170,6 +170,38 @@ TEST(NetworkPort, Rfc2217NegotiatesSetsTheLineAndEscapesFf) {
                       6,   IAC, SE,      IAC, SB, COMPORT, 12, 1,   IAC, SE}));
 }
 
+TEST(NetworkPort, HandshakingAndModemLinesGoThroughRfc2217Only) {
+    FakeServer rawServer;
+    NetworkPortHandle raw;
+    raw.open(rawServer.address(NetworkAddress::Protocol::rawTcp), 9600, 'N', 8, 1);
+    uint16_t lines = 0xFFFF;
+    EXPECT_EQ(raw.setFlow(SerialFlow::none), serialSuccess);
+    EXPECT_EQ(raw.setFlow(SerialFlow::rtsCts), serialNotAvailable);
+    EXPECT_EQ(raw.setModemLines(serialModemDtr, false), serialNotAvailable);
+    EXPECT_EQ(raw.modemLines(lines), serialNotAvailable);
+    EXPECT_EQ(lines, 0);
+
+    FakeServer server;
+    NetworkPortHandle port;
+    port.open(server.address(NetworkAddress::Protocol::rfc2217), 9600, 'N', 8, 1);
+    ASSERT_TRUE(server.accept());
+    server.receive(9);
+    server.send(telnet({IAC, DO, COMPORT, IAC, SB, COMPORT, 107, 0x30, IAC, SE}) + "m");
+    EXPECT_EQ(readAll(port, 1), "m");
+    server.receive(42); // the line-state mask and the line
+    EXPECT_EQ(port.setFlow(SerialFlow::rtsCts), serialSuccess);
+    EXPECT_EQ(port.setFlow(SerialFlow::xonXoff), serialSuccess);
+    EXPECT_EQ(port.setModemLines(serialModemDtr, false), serialSuccess);
+    EXPECT_EQ(port.setModemLines(serialModemDtr | serialModemRts, true), serialSuccess);
+    EXPECT_EQ(server.receive(35),
+              telnet({IAC, SB, COMPORT, 5,  3,       IAC, SE,      IAC, SB, COMPORT, 5,  2,
+                      IAC, SE, IAC,     SB, COMPORT, 5,   9,       IAC, SE, IAC,     SB, COMPORT,
+                      5,   8,  IAC,     SE, IAC,     SB,  COMPORT, 5,   11, IAC,     SE}));
+    EXPECT_EQ(port.setModemLines(serialModemRts, false), serialSuccess);
+    EXPECT_EQ(port.modemLines(lines), serialSuccess);
+    EXPECT_EQ(lines, serialModemDtr | serialModemCts | serialModemDsr);
+}
+
 TEST(NetworkPort, AServerThatRefusesComPortGetsOnlyData) {
     FakeServer server;
     NetworkPortHandle port;
