@@ -42,6 +42,7 @@ void NetworkPortHandle::open(const NetworkAddress& address, int32_t baud, char p
         return;
     }
     fd_ = connection.fd;
+    receiveBatching_.setBaud(baud);
     telnet_ = address.protocol == NetworkAddress::Protocol::rfc2217;
     queue_ = std::make_unique<SerialReceiveQueue>();
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -199,11 +200,39 @@ void NetworkPortHandle::ioLoop() {
         if (!queue_->push(data, size, lineBits, generation)) {
             return;
         }
+        // What comes meanwhile waits in the socket and arrives as one batch.
+        const int milliseconds =
+            receiveBatching_.restAfterRead(static_cast<std::size_t>(got), batching_);
+        if (milliseconds > 0 && !rest(milliseconds)) {
+            return;
+        }
     }
     queue_->markLost();
 }
 
+bool NetworkPortHandle::rest(int milliseconds) {
+    pollfd wake{wakeFd_, POLLIN, 0};
+    if (poll(&wake, 1, milliseconds) > 0) {
+        uint64_t counter = 0;
+        if (::read(wakeFd_, &counter, sizeof counter) < 0) {
+            // Emptied already.
+        }
+        // More to send: the rest ends, and the loop watches the socket for room.
+        return !stopping_;
+    }
+    return true;
+}
+
+void NetworkPortHandle::waitForData(int32_t milliseconds) {
+    // A timed read wants every byte as it comes: a rest in progress ends now.
+    if (batching_.exchange(false)) {
+        wakeIo();
+    }
+    queue_->waitForData(milliseconds);
+}
+
 int16_t NetworkPortHandle::setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
+    receiveBatching_.setBaud(baud);
     if (telnet_) {
         std::lock_guard lock(mutex_);
         Bytes commands;

@@ -12,6 +12,7 @@
 #include "platform/serial/network_address.h"
 #include "platform/serial/network_connect.h"
 #include "platform/serial/port_handle.h"
+#include "platform/serial/receive_batching.h"
 #include "platform/serial/serial_receive_queue.h"
 #include "platform/serial/telnet_codec.h"
 
@@ -56,7 +57,8 @@ public:
     int16_t discardOutput() override;
     bool lost() override { return queue_->lost(); }
     int notifyDescriptor() const override { return queue_->notifyDescriptor(); }
-    void waitForData(int32_t milliseconds) override { queue_->waitForData(milliseconds); }
+    void batchReceives() override { batching_ = true; }
+    void waitForData(int32_t milliseconds) override;
     void waitForRoom(int32_t milliseconds) override;
 
 private:
@@ -70,12 +72,16 @@ private:
     void sendLocked(Bytes bytes);
     void flushLocked();
     void wakeIo();
+    // Between two reads while batching: false when the thread is to stop.
+    bool rest(int milliseconds);
 
     int fd_ = -1;
     int wakeFd_ = -1; // written when there is more to send, and to end the thread
     bool telnet_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> sendFailed_{false};
+    std::atomic<bool> batching_{false};
+    ReceiveBatching receiveBatching_;
     std::unique_ptr<SerialReceiveQueue> queue_;
     std::unique_ptr<uint8_t[]> readBuffer_;
     std::unique_ptr<uint8_t[]> decodedBuffer_;

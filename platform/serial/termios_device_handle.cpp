@@ -22,15 +22,6 @@ namespace {
 // The kernel's transmit buffer of a serial line; what it still holds is taken off this.
 constexpr int32_t transmitBufferSize = 4096;
 constexpr std::size_t readChunk = 64 * 1024;
-// Batching rests after a read smaller than smallRead, for at most restLimitMs and never longer
-// than the line takes to bring smallRead bytes, at its baud rate and at the rate the last bytes
-// came: far below what a device holds (4 KB in the line discipline before a USB adapter stops
-// taking from its chip). A larger read, or a line that brings bytes faster than its baud rate
-// says (a pseudo-terminal), makes the reader go on at once. The limit stays under one tick (10 ms)
-// of the clock the log's idle flush measures quiet with, so a rest never makes a busy line look
-// quiet.
-constexpr std::size_t smallRead = 1024;
-constexpr int32_t restLimitMs = 9;
 
 int16_t openFailure(int error) {
     switch (error) {
@@ -104,7 +95,7 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
         return;
     }
     parityChecked_ = parityLetterChecks(parity);
-    setRest(baud);
+    receiveBatching_.setBaud(baud);
     stopping_ = false;
     // The kernel raises DTR and RTS at open already, unless a previous user left the rate at 0.
     int lines = TIOCM_DTR | TIOCM_RTS;
@@ -126,13 +117,6 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
     if (status != serialSuccess) {
         close();
     }
-}
-
-void TermiosDeviceHandle::setRest(int32_t baud) {
-    // Ten bits a byte on the line, start and stop bits included.
-    const int64_t bytesPerSecond = std::max<int64_t>(baud / 10, 1);
-    restMs_ = static_cast<int>(
-        std::min<int64_t>(restLimitMs, static_cast<int64_t>(smallRead) * 1000 / bytesPerSecond));
 }
 
 void TermiosDeviceHandle::wakeReader() {
@@ -181,7 +165,6 @@ void TermiosDeviceHandle::readerLoop() {
     uint8_t* buffer = readBuffer_.get();
     uint8_t* received = markErrors_ ? decodedBuffer_.get() : buffer;
     pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    auto previousRead = std::chrono::steady_clock::now();
     uint64_t decodedGeneration = 0;
     for (;;) {
         if (poll(watched, 2, -1) < 0) {
@@ -229,18 +212,11 @@ void TermiosDeviceHandle::readerLoop() {
             return;
         }
         // The bytes that come meanwhile wait in the device and arrive as one batch.
-        const auto now = std::chrono::steady_clock::now();
-        if (batching_ && static_cast<std::size_t>(got) < smallRead) {
-            const auto sincePrevious =
-                std::chrono::duration_cast<std::chrono::microseconds>(now - previousRead).count();
-            const int64_t forSmallRead = sincePrevious * static_cast<int64_t>(smallRead) / got;
-            const int milliseconds =
-                static_cast<int>(std::min<int64_t>(restMs_, forSmallRead / 1000));
-            if (milliseconds > 0 && !rest(milliseconds)) {
-                return;
-            }
+        const int milliseconds =
+            receiveBatching_.restAfterRead(static_cast<std::size_t>(got), batching_);
+        if (milliseconds > 0 && !rest(milliseconds)) {
+            return;
         }
-        previousRead = now;
     }
     queue_->markLost();
 }
@@ -252,7 +228,7 @@ int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits
         return fail(code);
     }
     parityChecked_ = parityLetterChecks(parity);
-    setRest(baud);
+    receiveBatching_.setBaud(baud);
     return flow_ == SerialFlow::none ? serialSuccess : setFlow(flow_);
 }
 

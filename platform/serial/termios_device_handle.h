@@ -10,6 +10,7 @@
 
 #include "platform/serial/parmrk_decoder.h"
 #include "platform/serial/port_handle.h"
+#include "platform/serial/receive_batching.h"
 #include "platform/serial/serial_receive_queue.h"
 #include "platform/serial/serial_service.h"
 
@@ -59,7 +60,6 @@ private:
     bool rest(int milliseconds);
     // False when the wake-up descriptor said stop.
     bool takeWakeUp();
-    void setRest(int32_t baud);
     // Adds the errors the driver has counted since the last look (where it counts them).
     void collectCounters();
 
@@ -68,7 +68,7 @@ private:
     int wakeFd_ = -1; // written to end the reader thread's poll or rest
     std::atomic<bool> stopping_{false};
     std::atomic<bool> batching_{false};
-    std::atomic<int> restMs_{0}; // how long a rest after a small read may last
+    ReceiveBatching receiveBatching_;
     termios original_{};
     std::unique_ptr<SerialReceiveQueue> queue_;
     // Off on a pseudo-terminal (isPseudoTerminal); then nothing is marked and nothing decoded.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+// How long a port's reader rests after a read while the program takes its bytes in batches
+// (SerialService::batchReceives). It rests after a read smaller than smallRead, for at most
+// limitMilliseconds and never longer than the line takes to bring smallRead bytes, at its baud
+// rate and at the rate the last bytes came: far below what a device holds (4 KB in the line
+// discipline before a USB adapter stops taking from its chip). A larger read, or a line that
+// brings bytes faster than its baud rate says (a pseudo-terminal), makes the reader go on at
+// once. The limit stays under one tick (10 ms) of the clock the log's idle flush measures quiet
+// with, so a rest never makes a busy line look quiet.
+class ReceiveBatching {
+public:
+    static constexpr std::size_t smallRead = 1024;
+    static constexpr int32_t limitMilliseconds = 9;
+
+    // The program's thread sets the rate; the reader reads it.
+    void setBaud(int32_t baud);
+    // The reader, after each read of got bytes: milliseconds to rest now, 0 to go on at once
+    // (always 0 while batching is off).
+    int restAfterRead(std::size_t got, bool batching);
+
+private:
+    std::atomic<int> restMs_{0};
+    std::chrono::steady_clock::time_point previousRead_ = std::chrono::steady_clock::now();
+};
