@@ -132,6 +132,14 @@ TEST(NetworkPort, RawCarriesEveryByteBothWaysUnchangedAndSendsNoLineOrBreak) {
     EXPECT_EQ(port.sendBreak(10), serialSuccess);
     EXPECT_EQ(port.discardInput(), serialSuccess);
     EXPECT_EQ(server.receive(bytes.size() + 1, 300), bytes) << "nothing but the data";
+
+    server.send("stale");
+    const auto end = Clock::now() + 5s;
+    while (port.receiveCount() < 5 && Clock::now() < end) {
+        port.waitForData(50);
+    }
+    EXPECT_EQ(port.discardInput(), serialSuccess);
+    EXPECT_EQ(port.receiveCount(), 0) << "what was queued is gone";
 }
 
 TEST(NetworkPort, Rfc2217NegotiatesSetsTheLineAndEscapesFf) {
