@@ -96,7 +96,11 @@ connection: &rfc
   connector: serialdev,{instrument.path},9600n81,local
 """)
         self.process = None
-        self.start()
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
 
     def start(self):
         with open(self.output, "a") as out:
@@ -124,8 +128,16 @@ class Bridge:
 
     def __init__(self, options, folder, protocol):
         self.instrument = Instrument()
-        self.ser2net = Ser2net(folder, self.instrument)
-        self.terminal = Terminal(options.quirno, folder, self.ser2net.name(protocol))
+        try:
+            self.ser2net = Ser2net(folder, self.instrument)
+            try:
+                self.terminal = Terminal(options.quirno, folder, self.ser2net.name(protocol))
+            except BaseException:
+                self.ser2net.stop()
+                raise
+        except BaseException:
+            self.instrument.close()
+            raise
 
     def __enter__(self):
         return self
