@@ -51,6 +51,8 @@ void PopupWindow::open() {
     const int w = width();
     const int h = borderRow();
     saved = screen.saveRect(left, top, right, bottom);
+    // The last row is never drawn: what must stay in view ends above it.
+    screen.openPopup(top, bottom - 1);
     screen.window(left, top, right, bottom);
     screen.textBackground(colourScheme.popupBack);
     screen.textColor(colourScheme.popupText);
@@ -69,6 +71,7 @@ void PopupWindow::open() {
 
 void PopupWindow::close() {
     console().restoreRect(left, top, right, bottom, saved);
+    console().closePopup();
     CellBlock().swap(saved);
 }
 

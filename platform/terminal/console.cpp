@@ -41,6 +41,9 @@ void Console::setTextMode(int mode) {
     bottom_ = frame_.rows - 1;
     frame_.cursorColumn = 0;
     frame_.cursorRow = 0;
+    popups_.clear();
+    frame_.popupTop = -1;
+    frame_.popupBottom = -1;
 }
 
 int Console::textMode() const {
@@ -211,6 +214,20 @@ std::string Console::rowText(int y) const {
         text.push_back(static_cast<char>(cellAt(x, y).character));
     }
     return text;
+}
+
+void Console::openPopup(int top, int bottom) {
+    popups_.emplace_back(std::max(top, 1) - 1, std::min(bottom, frame_.rows) - 1);
+    frame_.popupTop = popups_.back().first;
+    frame_.popupBottom = popups_.back().second;
+}
+
+void Console::closePopup() {
+    if (!popups_.empty()) {
+        popups_.pop_back();
+    }
+    frame_.popupTop = popups_.empty() ? -1 : popups_.back().first;
+    frame_.popupBottom = popups_.empty() ? -1 : popups_.back().second;
 }
 
 bool Console::present(bool force) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/terminal/screen_frame.h"
 
@@ -99,6 +101,11 @@ public:
     // The characters of screen row y as they are stored (CP437 bytes), 80 of them.
     std::string rowText(int y) const;
 
+    // The rows (1-based, inclusive) of a popup drawn over the screen, from its opening to its
+    // closing. Popups over each other close in reverse order; the frame names the newest.
+    void openPopup(int top, int bottom);
+    void closePopup();
+
     // BIOS form (see cursor_shapes); set at the mode's default by setTextMode.
     uint16_t cursorShape() const { return frame_.cursorShape; }
     void setCursorShape(uint16_t shape) { frame_.cursorShape = shape; }
@@ -115,6 +122,7 @@ private:
     void fillCells(int row, int fromColumn, int toColumn);
 
     ScreenFrame frame_;
+    std::vector<std::pair<int, int>> popups_;
     Display* display_;
     int mode_ = text_modes::colour80x25;
     // Window, 0-based and inclusive.

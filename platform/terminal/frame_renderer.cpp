@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/viewport.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ void FrameRenderer::renderNotice(const ScreenFrame& next, TerminalSize size,
         return;
     }
     std::string notice = "Terminal too small: QUIRNO needs 80x";
-    appendNumber(notice, next.rows);
+    appendNumber(notice, std::min(next.rows, Viewport::minimumRows));
     notice.resize(std::min(notice.size(), static_cast<size_t>(size.columns)), ' ');
     moveTo(out, 0, size.rows - 1);
     out += "\x1b[0;7m";

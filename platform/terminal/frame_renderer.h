@@ -15,7 +15,8 @@ struct TerminalSize {
 // PC attributes as SGR colours.
 //
 // A terminal smaller than the frame shows the top left part that fits, with a one-line notice
-// on its last row; a larger one shows the frame at its top left.
+// on its last row; a larger one shows the frame at its top left. (The terminal display hands
+// it a Viewport's rows where those fit, so the notice is for terminals too small even for that.)
 class FrameRenderer {
 public:
     explicit FrameRenderer(const TerminalCapabilities& capabilities);

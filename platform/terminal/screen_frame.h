@@ -34,6 +34,10 @@ struct ScreenFrame {
     int cursorColumn = 0;
     int cursorRow = 0;
     uint16_t cursorShape = cursor_shapes::underline;
+    // The rows of the popup that waits on top, which a terminal too short for the whole frame
+    // must still show; -1 when no popup is open.
+    int popupTop = -1;
+    int popupBottom = -1;
 
     const Cell& at(int column, int row) const { return cells[row * columns + column]; }
     Cell& at(int column, int row) { return cells[row * columns + column]; }

@@ -35,8 +35,13 @@ bool TerminalDisplay::show(const ScreenFrame& frame, bool force) {
     if (!force && haveShown_ && now - lastFrameMs_ < frameIntervalMs) {
         return false;
     }
+    const bool viewport = Viewport::applies(frame.rows, size_.columns, size_.rows);
+    if (viewport) {
+        viewport_.project(frame, size_.rows, visible_);
+    }
+    const ScreenFrame& next = viewport ? visible_ : frame;
     bytes_.clear();
-    renderer_.render(haveShown_ ? &shown_ : nullptr, frame, size_, bytes_);
+    renderer_.render(haveShown_ ? &shown_ : nullptr, next, size_, bytes_);
     if (bytes_.empty()) {
         return true;
     }
@@ -46,7 +51,7 @@ bool TerminalDisplay::show(const ScreenFrame& frame, bool force) {
         haveShown_ = false;
         return true;
     }
-    shown_ = frame;
+    shown_ = next;
     haveShown_ = true;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/terminal/console.h"
 #include "platform/terminal/frame_renderer.h"
+#include "platform/terminal/viewport.h"
 #include "util/monotonic_clock.h"
 
 // Shows the console on a real terminal: only the cells that changed since the last frame are
@@ -27,6 +28,8 @@ private:
     int output_;
     TerminalCapabilities capabilities_;
     FrameRenderer renderer_;
+    Viewport viewport_;
+    ScreenFrame visible_;
     ScreenFrame shown_;
     bool haveShown_ = false;
     TerminalSize size_;

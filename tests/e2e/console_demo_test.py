@@ -156,7 +156,7 @@ def case_escape_timeout(tmux):
 
 
 def case_small_terminal(tmux):
-    tmux.wait_for_text("Terminal too small: QUIRNO needs 80x25")
+    tmux.wait_for_text("Terminal too small: QUIRNO needs 80x20")
     screen = tmux.capture()
     expect(screen[19].startswith("Terminal too small"), "notice on the last row", tmux)
     expect(screen[0] == "\u2554" + "\u2550" * 30 + "\u2557", "top left part shown", tmux)

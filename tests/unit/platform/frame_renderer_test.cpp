@@ -175,7 +175,7 @@ TEST(FrameRendererTest, SmallTerminalShowsWhatFitsAndANotice) {
     renderer.render(nullptr, frame, TerminalSize{60, 20}, bytes);
     terminal.play(bytes);
     expectShows(terminal, renderer, frame, 60, 19);
-    EXPECT_EQ(terminal.rowText(19).substr(0, 38), "Terminal too small: QUIRNO needs 80x25");
+    EXPECT_EQ(terminal.rowText(19).substr(0, 38), "Terminal too small: QUIRNO needs 80x20");
     EXPECT_FALSE(terminal.scrolled());
 
     // Changes beyond the edge send nothing; the notice row is left alone.

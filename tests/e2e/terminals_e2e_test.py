@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""The real program in the terminals people have: windows shorter than the screen mode, standard
+output that is no terminal, TERM=dumb, 8-bit locales.
+
+    terminals_e2e_test.py --quirno PATH --sim PATH --case NAME
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (  # noqa: E402
+    Simulator, copy_program, expect, past_about_screen, program_with_instrument, run_cases,
+    start_program)
+
+
+def settled(tmux, styles=True):
+    """The pane once it has stopped changing."""
+    last = None
+    for _ in range(100):
+        screen = tmux.capture(styles=styles)
+        if screen == last:
+            return screen
+        last = screen
+        time.sleep(0.1)
+    return last
+
+
+def short_window_against_full(program, instrument, folder, mode, rows):
+    """The same session in a pane of the mode's height and in one `rows` high: the short one
+    shows the full one's status bar and its newest data rows, cell for cell, popups included."""
+    other = os.path.join(folder, "full")
+    os.mkdir(other)
+    full_program = copy_program(program, other)
+    full_instrument = Simulator(instrument.sim, os.path.join(other, "instrument"))
+    options = ["/50"] if mode == 50 else []
+    try:
+        with start_program(program, instrument.link, *options, cwd=folder, height=rows) as short, \
+                start_program(full_program, full_instrument.link, *options, cwd=other,
+                              height=mode) as full:
+            for tmux in (short, full):
+                tmux.wait_for_text("Press any key to continue")
+            about = short.text()
+            expect("QUIRNO v2.25" in about and "Press any key" in about,
+                   "the about screen whole", short)
+            for tmux in (short, full):
+                past_about_screen(tmux)
+                tmux.send_text("DUMP 3000\r")
+            for tmux in (short, full):
+                tmux.wait_until(lambda t=tmux: t.capture()[-2] == ">",
+                                what="the dump to end")
+
+            def compare(what):
+                # capture-pane -e gives each line's colours as changes from the line before,
+                # so past the first line the styled rows compare too.
+                for styles in (False, True):
+                    shown = settled(short, styles)
+                    whole = settled(full, styles)
+                    expect(shown[-1] == whole[-1] and "F1-?" in short.capture()[-1],
+                           what + ": the status bar on the last row", short)
+                    expect(shown[styles:-1] == whole[mode - rows + styles:mode - 1],
+                           what + ": the newest data rows, as in the full screen", short)
+            compare("data")
+            for tmux in (short, full):
+                tmux.send_keys("F1")
+                tmux.wait_for_text("Press any key to continue")
+            help_screen = short.text()
+            expect("Help Screen" in help_screen and "Exit QUIRNO" in help_screen,
+                   "the help popup whole", short)
+            compare("help")
+            for tmux in (short, full):
+                tmux.send_text(" ")
+                tmux.wait_until(lambda t=tmux: "Help Screen" not in t.text(),
+                                what="the help to close")
+            compare("after the help")
+    finally:
+        full_instrument.stop()
+
+
+def case_window_80x24(program, instrument, folder):
+    short_window_against_full(program, instrument, folder, 25, 24)
+
+
+def case_window_80x49_for_50_rows(program, instrument, folder):
+    short_window_against_full(program, instrument, folder, 50, 49)
+
+
+def case_window_too_short(program, instrument, folder):
+    with start_program(program, instrument.link, cwd=folder, height=19) as tmux:
+        tmux.wait_for_text("Terminal too small: QUIRNO needs 80x20")
+        tmux.resize(80, 20)
+        tmux.wait_until(lambda: "F1-?" in tmux.capture()[19], what="the status bar at 80x20")
+        expect("Terminal too small" not in tmux.text(), "no notice at 80x20", tmux)
+
+
+CASES = {name[len("case_"):]: value for name, value in globals().items()
+         if name.startswith("case_")}
+
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES, "quirno-terminals-e2e-", program_with_instrument))

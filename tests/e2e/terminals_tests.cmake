@@ -1,0 +1,4 @@
+# The program in short windows, with its output redirected, with TERM=dumb and in 8-bit locales,
+# in tmux. Included by tests/e2e/CMakeLists.txt.
+quirno_e2e_cases(terminals_e2e terminals_e2e_test.py
+                 ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>)
