@@ -11,6 +11,7 @@
 #include "platform/serial/posix_serial.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
+#include "platform/terminal/standard_descriptors.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
@@ -29,6 +30,7 @@ void resetScreenForOutOfMemory() {
 } // namespace
 
 int main(int argc, char** argv) {
+    reserveStandardDescriptors();
     if (const std::optional<int> status = answerGnuOption(argc, argv, std::cout, std::cerr)) {
         return *status;
     }

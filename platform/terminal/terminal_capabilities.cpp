@@ -30,6 +30,7 @@ TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
         name.find("mono") != std::string_view::npos) {
         caps.colours = Caps::Colours::none;
         caps.cursorStyle = Caps::CursorStyle::none;
+        caps.fullScreen = name != "dumb";
         return caps;
     }
     if (startsWith(name, "linux")) {

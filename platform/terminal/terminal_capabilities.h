@@ -10,6 +10,8 @@ struct TerminalCapabilities {
     // ?1049: entered at start, left at exit so the shell's screen comes back.
     bool alternateScreen = true;
     CursorStyle cursorStyle = CursorStyle::decscusr;
+    // False for TERM=dumb, which cannot place the cursor: no full screen is possible there.
+    bool fullScreen = true;
 };
 
 TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm);

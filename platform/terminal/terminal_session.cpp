@@ -145,6 +145,16 @@ TerminalSession::TerminalSession(int inputDescriptor, int outputDescriptor,
         error_ = "standard input is not a terminal";
         return;
     }
+    // Redirected, the screen would go into a file unseen while the program waits for keys.
+    if (!::isatty(outputDescriptor)) {
+        error_ = "standard output is not a terminal";
+        return;
+    }
+    if (!capabilities.fullScreen) {
+        error_ = "the terminal (TERM=dumb) cannot place the cursor; a full-screen terminal is "
+                 "needed";
+        return;
+    }
     if (::tcgetattr(inputDescriptor, &saved.original) != 0) {
         error_ = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
         return;

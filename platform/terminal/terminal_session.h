@@ -21,7 +21,8 @@ public:
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
-    // False when the input is no terminal or its modes could not be set; error() tells why.
+    // False when the input or the output is no terminal, the terminal cannot show a full screen
+    // (TERM=dumb), or its modes could not be set; error() tells why.
     bool active() const { return active_; }
     const std::string& error() const { return error_; }
 

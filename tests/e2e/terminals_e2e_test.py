@@ -6,6 +6,9 @@ output that is no terminal, TERM=dumb, 8-bit locales.
 """
 
 import os
+import pty
+import select
+import shlex
 import sys
 import time
 
@@ -13,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
     Simulator, copy_program, expect, past_about_screen, program_with_instrument, run_cases,
     start_program)
+from tmux_harness import TmuxSession  # noqa: E402
 
 
 def settled(tmux, styles=True):
@@ -92,6 +96,63 @@ def case_window_too_short(program, instrument, folder):
         tmux.resize(80, 20)
         tmux.wait_until(lambda: "F1-?" in tmux.capture()[19], what="the status bar at 80x20")
         expect("Terminal too small" not in tmux.text(), "no notice at 80x20", tmux)
+
+
+class QuietLine:
+    """A pseudo-terminal for COM1 that records whatever the program writes to it."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        self.path = os.ttyname(self.slave)
+
+    def written(self):
+        data = b""
+        while select.select([self.master], [], [], 0.2)[0]:
+            chunk = os.read(self.master, 4096)
+            if not chunk:
+                break
+            data += chunk
+        return data
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def refused(program, folder, redirection, expected_message, env=None):
+    """The program started with its output redirected (or TERM changed): it refuses with a
+    message and status 1 before it opens anything: nothing on the line, no log file."""
+    line = QuietLine()
+    try:
+        log = os.path.join(folder, "refused.log")
+        command = "%s /COM1=%s %s %s; echo exit status $?; sleep 60" % (
+            shlex.quote(program), line.path, shlex.quote("/$L " + log), redirection)
+        with TmuxSession(command, env=env, cwd=folder) as tmux:
+            tmux.wait_for_text("exit status")
+            expect("exit status 1" in tmux.text(), "exit status 1", tmux)
+            expect("quirno: " + expected_message in tmux.text(), "the message", tmux)
+            expect(line.written() == b"", "nothing written to the line", tmux)
+            expect(not os.path.exists(log), "no log file", tmux)
+            expect(not os.path.exists(os.path.join(folder, "quirno.PTR")), "no settings file",
+                   tmux)
+    finally:
+        line.close()
+
+
+def case_output_into_a_file(program, instrument, folder):
+    out = os.path.join(folder, "out.txt")
+    refused(program, folder, "> " + shlex.quote(out), "standard output is not a terminal")
+    with open(out, "rb") as written:
+        expect(written.read() == b"", "nothing written into the file")
+
+
+def case_output_closed(program, instrument, folder):
+    refused(program, folder, ">&-", "standard output is not a terminal")
+
+
+def case_term_dumb(program, instrument, folder):
+    refused(program, folder, "", "the terminal (TERM=dumb) cannot place the cursor",
+            env={"TERM": "dumb"})
 
 
 CASES = {name[len("case_"):]: value for name, value in globals().items()

@@ -95,12 +95,39 @@ TEST_F(PtyTest, LinuxConsoleSessionClearsInsteadOfLeavingAnAlternateScreen) {
     EXPECT_EQ(output(), "\x1b[0m\x1b[?0c\x1b[H\x1b[2J\x1b[?25h");
 }
 
-TEST_F(PtyTest, SessionRefusesAnInputThatIsNoTerminal) {
+// A session that cannot show its screen refuses before it changes anything: no mode, no byte.
+TEST_F(PtyTest, SessionRefusesWhatCannotShowItsScreen) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    TerminalSession session(pipeEnds[0], slave_, TerminalCapabilities{});
-    EXPECT_FALSE(session.active());
-    EXPECT_EQ(session.error(), "standard input is not a terminal");
+    struct Case {
+        const char* name;
+        int input;
+        int output;
+        TerminalCapabilities capabilities;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"input from a pipe", pipeEnds[0], slave_, TerminalCapabilities{},
+         "standard input is not a terminal"},
+        {"output into a pipe", slave_, pipeEnds[1], TerminalCapabilities{},
+         "standard output is not a terminal"},
+        {"TERM=dumb", slave_, slave_, capabilitiesFor("dumb", nullptr),
+         "the terminal (TERM=dumb) cannot place the cursor; a full-screen terminal is needed"},
+    };
+    termios original{};
+    ASSERT_EQ(tcgetattr(slave_, &original), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalSession session(c.input, c.output, c.capabilities);
+        EXPECT_FALSE(session.active());
+        EXPECT_EQ(session.error(), c.error);
+        termios now{};
+        ASSERT_EQ(tcgetattr(slave_, &now), 0);
+        EXPECT_TRUE(sameModes(now, original));
+    }
+    EXPECT_EQ(output(), "");
+    pollfd piped{pipeEnds[0], POLLIN, 0};
+    EXPECT_EQ(poll(&piped, 1, 0), 0);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
 }
