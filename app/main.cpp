@@ -43,7 +43,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     TerminalDisplay display(STDOUT_FILENO, capabilities, systemMonotonicClock());
-    TerminalKeyboard keys(STDIN_FILENO, systemMonotonicClock());
+    KeyDecoder::Options decoding;
+    decoding.linuxConsole = capabilities.linuxConsole;
+    decoding.utf8Input = capabilities.utf8;
+    decoding.eightBitAlt = !session.altSendsEscape();
+    TerminalKeyboard keys(STDIN_FILENO, systemMonotonicClock(), decoding);
     console().attach(display);
     installKeyboard(keys);
     installSerialService(posixSerialService());

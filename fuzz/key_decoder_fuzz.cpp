@@ -8,7 +8,17 @@
 #include "platform/terminal/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    KeyDecoder decoder;
+    if (size == 0) {
+        return 0;
+    }
+    // The first byte chooses the terminal: Linux console or not, UTF-8 or 8-bit, 8-bit Alt.
+    KeyDecoder::Options options;
+    options.linuxConsole = (data[0] & 1) != 0;
+    options.utf8Input = (data[0] & 2) == 0;
+    options.eightBitAlt = (data[0] & 4) == 0;
+    KeyDecoder decoder(options);
+    ++data;
+    --size;
     int64_t now = 0;
     bool expectScanCode = false;
     auto drain = [&] {

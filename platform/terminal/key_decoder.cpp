@@ -86,6 +86,8 @@ void KeyDecoder::ground(uint8_t byte) {
         extended(ctrlAtScanCode);
     } else if (byte < 0x80) {
         character(byte);
+    } else if (!options_.utf8Input) {
+        typedCodePoint(byte);
     } else {
         utf8Need_ = byte >= 0xC2 && byte <= 0xDF   ? 1
                     : byte >= 0xE0 && byte <= 0xEF ? 2
@@ -130,6 +132,13 @@ void KeyDecoder::flushUtf8AsLatin1() {
 }
 
 void KeyDecoder::typedCodePoint(char32_t codePoint) {
+    if (options_.eightBitAlt) {
+        const int chord = eightBitChordScanCode(codePoint);
+        if (chord != 0) {
+            extended(chord);
+            return;
+        }
+    }
     const int cp437 = unicodeToCp437(codePoint);
     if (cp437 >= 0) {
         character(cp437);
@@ -160,8 +169,9 @@ void KeyDecoder::resolveTimeout() {
     altPrefix_ = false;
     switch (state) {
     case State::escape:
-        character(key_codes::escape);
         if (alt) {
+            extended(key_codes::altEscape);
+        } else {
             character(key_codes::escape);
         }
         return;

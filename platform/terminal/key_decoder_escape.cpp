@@ -29,6 +29,7 @@ void KeyDecoder::escape(uint8_t byte) {
     std::fill(std::begin(parameters_), std::end(parameters_), 0);
     sequenceHasBytes_ = false;
     privateMarker_ = 0;
+    intermediate_ = false;
     introducer_ = byte;
     switch (byte) {
     case '[':
@@ -44,7 +45,10 @@ void KeyDecoder::escape(uint8_t byte) {
         return;
     case escapeByte:
         if (altPrefix_) {
-            character(key_codes::escape);
+            // A third Esc: the first two were Alt-Esc, this one starts anew.
+            extended(key_codes::altEscape);
+            altPrefix_ = false;
+            return;
         }
         altPrefix_ = true;
         return;
@@ -56,14 +60,9 @@ void KeyDecoder::escape(uint8_t byte) {
         character(key_codes::escape);
         altPrefix_ = false;
     }
-    if (byte >= '1' && byte <= '9') {
-        extended(key_codes::f1 + byte - '1');
-    } else if (byte == '0') {
-        extended(key_codes::f10);
-    } else if (byte == 'y' || byte == 'Y') {
-        extended(key_codes::ctrlPageDown);
-    } else if (byte < 0x80 && altScanCode(static_cast<char>(byte)) != 0) {
-        extended(altScanCode(static_cast<char>(byte)));
+    const int chord = escapeChordScanCode(byte);
+    if (chord != 0) {
+        extended(chord);
     } else {
         character(key_codes::escape);
         ground(byte);
@@ -88,10 +87,10 @@ void KeyDecoder::csi(uint8_t byte) {
         parameterCount_ = std::min(parameterCount_ == 0 ? 2 : parameterCount_ + 1, 99);
     } else if (byte >= '<' && byte <= '?') {
         privateMarker_ = static_cast<char>(byte);
-    } else if (byte == '$' && parameterCount_ > 0) {
+    } else if (byte == '$' && parameterCount_ > 0 && privateMarker_ == 0) {
         finishCsi(byte); // rxvt's Shift form ends on an intermediate byte
     } else if (byte >= 0x20 && byte <= 0x2F) {
-        // intermediate bytes name no key
+        intermediate_ = true; // as in a mode report "CSI ? 1036 ; 2 $ y"
     } else if (byte >= 0x40 && byte <= 0x7E) {
         finishCsi(byte);
     } else {
@@ -106,8 +105,8 @@ void KeyDecoder::finishCsi(uint8_t final) {
     state_ = State::ground;
     const bool alt = altPrefix_;
     altPrefix_ = false;
-    if (privateMarker_ != 0) {
-        return; // device attributes, mouse and other replies
+    if (privateMarker_ != 0 || intermediate_) {
+        return; // device attributes, mode reports, mouse and other replies
     }
     const int count = std::min(parameterCount_, maxParameters);
     const int first = count >= 1 ? parameters_[0] : 0;
@@ -119,7 +118,7 @@ void KeyDecoder::finishCsi(uint8_t final) {
     case '^':
     case '$':
     case '@':
-        if (!keyOfNumber(first, named, modifiers)) {
+        if (!keyOfNumber(first, options_.linuxConsole, named, modifiers)) {
             return; // also the paste markers 200 and 201
         }
         if (final == '^' || final == '@') {

@@ -1,5 +1,7 @@
 #include "platform/terminal/key_decoder_table.h"
 
+#include "platform/terminal/keyboard.h"
+
 namespace {
 
 struct ScanCodes {
@@ -26,6 +28,8 @@ constexpr ScanCodes scanCodes[] = {
     {0x4B, 0x4B, 0x73, 0x9B}, // Left
     {0x4D, 0x4D, 0x74, 0x9D}, // Right
     {0x0F, 0x0F, 0x0F, 0x0F}, // Shift-Tab
+    {0x85, 0x87, 0x89, 0x8B}, // F11
+    {0x86, 0x88, 0x8A, 0x8C}, // F12
 };
 
 struct NumberedKey {
@@ -53,8 +57,8 @@ constexpr NumberedKey numberedKeys[] = {
     {19, NamedKey::f8, 0},
     {20, NamedKey::f9, 0},
     {21, NamedKey::f10, 0},
-    {23, NamedKey::f1, key_modifiers::shift},
-    {24, NamedKey::f2, key_modifiers::shift},
+    {23, NamedKey::f11, 0},
+    {24, NamedKey::f12, 0},
     {25, NamedKey::f3, key_modifiers::shift},
     {26, NamedKey::f4, key_modifiers::shift},
     {28, NamedKey::f5, key_modifiers::shift},
@@ -110,7 +114,12 @@ int scanCodeFor(NamedKey key, int modifiers) {
     return codes.plain;
 }
 
-bool keyOfNumber(int number, NamedKey& key, int& modifiers) {
+bool keyOfNumber(int number, bool linuxConsole, NamedKey& key, int& modifiers) {
+    if (linuxConsole && (number == 23 || number == 24)) {
+        key = number == 23 ? NamedKey::f1 : NamedKey::f2;
+        modifiers |= key_modifiers::shift;
+        return true;
+    }
     for (const NumberedKey& entry : numberedKeys) {
         if (entry.number == number) {
             key = entry.key;
@@ -144,4 +153,41 @@ int altScanCode(char character) {
         }
     }
     return 0;
+}
+
+int escapeChordScanCode(unsigned char byte) {
+    switch (byte) {
+    case '\t':
+        return key_codes::altTab;
+    case '\r':
+        return key_codes::altEnter;
+    case '\b':
+    case 0x7F:
+        return key_codes::altBackspace;
+    case 0x1B:
+        return key_codes::altEscape;
+    case 'y':
+    case 'Y':
+        return key_codes::ctrlPageDown;
+    case '0':
+        return key_codes::f10;
+    default:
+        break;
+    }
+    if (byte >= '1' && byte <= '9') {
+        return key_codes::f1 + byte - '1';
+    }
+    return byte < 0x80 ? altScanCode(static_cast<char>(byte)) : 0;
+}
+
+int eightBitChordScanCode(char32_t character) {
+    if (character < 0x80 || character > 0xFF) {
+        return 0;
+    }
+    const unsigned char key = static_cast<unsigned char>(character & 0x7F);
+    const bool letterOrDigit =
+        (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    const bool namedControl =
+        key == '\t' || key == '\r' || key == '\b' || key == 0x7F || key == 0x1B;
+    return letterOrDigit || namedControl ? escapeChordScanCode(key) : 0;
 }

@@ -23,6 +23,8 @@ enum class NamedKey {
     left,
     right,
     shiftTab,
+    f11,
+    f12,
 };
 
 // Modifier bits as terminals encode them in "CSI n ; m": m - 1.
@@ -38,9 +40,10 @@ constexpr int ctrl = 4;
 int scanCodeFor(NamedKey key, int modifiers);
 
 // The key of "CSI n ~" (also rxvt's "^", "$" and "@" endings), or false when n names none.
-// The codes of F11 to F20 are what rxvt and the Linux console send for Shift-F1 to Shift-F10,
-// so they come back as F1..F10 with Shift added to modifiers.
-bool keyOfNumber(int number, NamedKey& key, int& modifiers);
+// The codes of F13 to F20 are what rxvt and the Linux console send for Shift-F3 to Shift-F10,
+// so they come back as F3..F10 with Shift added to modifiers. Those of F11 and F12 are the keys
+// F11 and F12, except on the Linux console, where they are its Shift-F1 and Shift-F2.
+bool keyOfNumber(int number, bool linuxConsole, NamedKey& key, int& modifiers);
 
 // The key of a final letter of "CSI 1 ; m X" or "SS3 X", or false when the letter names none.
 bool keyOfLetter(char letter, NamedKey& key);
@@ -48,3 +51,13 @@ bool keyOfLetter(char letter, NamedKey& key);
 // The BIOS scan code of Alt with a printable character (letters in either case), or 0 when the
 // PC keyboard has none.
 int altScanCode(char character);
+
+// The scan code of Esc followed at once by byte, which is how terminals send Alt with a key:
+// Alt with a letter or a punctuation key, Alt-Tab, Alt-Enter, Alt-Backspace and Alt-Esc; and the
+// second chords Alt-1..Alt-0 for F1..F10 and Alt-Y for Ctrl-PgDn. 0 when it is none of them.
+int escapeChordScanCode(unsigned char byte);
+
+// The chord of a character that is a key's 8-bit Alt form (the key's code with the top bit set,
+// as xterm sends Alt by default), or 0. Only the letters, the digits, Tab, Enter, Backspace and
+// Esc are read this way; the other characters of 0xA0-0xFF stay characters.
+int eightBitChordScanCode(char32_t character);

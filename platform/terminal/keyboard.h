@@ -41,6 +41,8 @@ constexpr int f7 = 0x41;
 constexpr int f8 = 0x42;
 constexpr int f9 = 0x43;
 constexpr int f10 = 0x44;
+constexpr int f11 = 0x85;
+constexpr int f12 = 0x86;
 constexpr int shiftTab = 0x0F;
 constexpr int home = 0x47;
 constexpr int up = 0x48;
@@ -67,4 +69,8 @@ constexpr int altH = 0x23;
 constexpr int altM = 0x32;
 constexpr int altP = 0x19;
 constexpr int altR = 0x13;
+constexpr int altEscape = 0x01;
+constexpr int altBackspace = 0x0E;
+constexpr int altEnter = 0x1C;
+constexpr int altTab = 0xA5;
 } // namespace key_codes

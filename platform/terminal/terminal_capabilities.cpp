@@ -31,6 +31,7 @@ TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
         caps.colours = Caps::Colours::none;
         caps.cursorStyle = Caps::CursorStyle::none;
         caps.fullScreen = name != "dumb";
+        caps.answersQueries = false;
         return caps;
     }
     if (startsWith(name, "linux")) {
@@ -38,6 +39,8 @@ TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
         caps.colours = Caps::Colours::eight;
         caps.alternateScreen = false;
         caps.cursorStyle = Caps::CursorStyle::linuxConsole;
+        caps.linuxConsole = true;
+        caps.answersQueries = false;
         return caps;
     }
     for (std::string_view emulator : modernEmulators) {

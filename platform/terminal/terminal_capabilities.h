@@ -10,6 +10,12 @@ struct TerminalCapabilities {
     // ?1049: entered at start, left at exit so the shell's screen comes back.
     bool alternateScreen = true;
     CursorStyle cursorStyle = CursorStyle::decscusr;
+    // The Linux console: its own key codes (Shift-F1 sends what elsewhere is F11).
+    bool linuxConsole = false;
+    // Answers DEC questions (modes, settings, device attributes) without showing them.
+    bool answersQueries = true;
+    // Output in UTF-8; otherwise in 7 bits (the locale's character set is no UTF-8).
+    bool utf8 = true;
     // False for TERM=dumb, which cannot place the cursor: no full screen is possible there.
     bool fullScreen = true;
 };

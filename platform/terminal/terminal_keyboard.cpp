@@ -7,8 +7,9 @@
 #include "platform/terminal/console.h"
 #include "platform/terminal/terminal_session.h"
 
-TerminalKeyboard::TerminalKeyboard(int inputDescriptor, MonotonicClock& clock)
-    : input_(inputDescriptor), clock_(clock) {}
+TerminalKeyboard::TerminalKeyboard(int inputDescriptor, MonotonicClock& clock,
+                                   KeyDecoder::Options decoding)
+    : input_(inputDescriptor), clock_(clock), decoder_(decoding) {}
 
 void TerminalKeyboard::take(int timeoutMs) {
     if (ended_) {

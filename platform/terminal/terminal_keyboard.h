@@ -12,7 +12,7 @@
 // prompt and dialog takes as "leave", so that no wait for a key outlasts the program.
 class TerminalKeyboard : public Keyboard {
 public:
-    TerminalKeyboard(int inputDescriptor, MonotonicClock& clock);
+    TerminalKeyboard(int inputDescriptor, MonotonicClock& clock, KeyDecoder::Options decoding = {});
 
     bool keyWaiting() override;
     // Shows the screen (console().present(true)) before it waits.

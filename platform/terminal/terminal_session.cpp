@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,8 +75,63 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
     sigaction(signalNumber, &action, nullptr);
 }
 
-void setLeaveSequence(const TerminalCapabilities& capabilities) {
+// Asks the questions and waits a moment for the answers; what else comes meanwhile is typed
+// ahead of the program's start and dropped, as the flush of raw mode drops what came before.
+TerminalAnswers askTerminal(int input, int output) {
+    constexpr auto patience = std::chrono::milliseconds(300);
+    std::string received;
+    if (!writeToTerminal(output, terminalQuestions.data(), terminalQuestions.size())) {
+        return {};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    TerminalAnswers answers;
+    while (!answers.complete && received.size() < 4096) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{input, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char bytes[256];
+        const ssize_t count = ::read(input, bytes, sizeof bytes);
+        if (count <= 0) {
+            break;
+        }
+        received.append(bytes, static_cast<size_t>(count));
+        answers = readTerminalAnswers(received);
+    }
+    return answers;
+}
+
+// The Esc-prefixed Alt modes the session turned on, to be turned off again at the end.
+struct AltModes {
+    bool meta = false;
+    bool alt = false;
+};
+
+AltModes takeEscapePrefixedAlt(int output, const TerminalAnswers& answers) {
+    AltModes turnedOn;
+    std::string request;
+    if (answers.metaSendsEscape == 2) {
+        request += "\x1b[?1036h";
+        turnedOn.meta = true;
+    }
+    if (answers.altSendsEscape == 2) {
+        request += "\x1b[?1039h";
+        turnedOn.alt = true;
+    }
+    writeToTerminal(output, request.data(), request.size());
+    return turnedOn;
+}
+
+void setLeaveSequence(const TerminalCapabilities& capabilities, AltModes altModes) {
     std::string leave = "\x1b[0m";
+    if (altModes.meta) {
+        leave += "\x1b[?1036l";
+    }
+    if (altModes.alt) {
+        leave += "\x1b[?1039l";
+    }
     if (capabilities.cursorStyle == TerminalCapabilities::CursorStyle::decscusr) {
         leave += "\x1b[0 q";
     } else if (capabilities.cursorStyle == TerminalCapabilities::CursorStyle::linuxConsole) {
@@ -169,12 +226,22 @@ TerminalSession::TerminalSession(int inputDescriptor, int outputDescriptor,
     }
     saved.input = inputDescriptor;
     saved.output = outputDescriptor;
-    setLeaveSequence(capabilities);
+    AltModes altModes;
+    if (capabilities.answersQueries) {
+        answers_ = askTerminal(inputDescriptor, outputDescriptor);
+        altModes = takeEscapePrefixedAlt(outputDescriptor, answers_);
+    }
+    setLeaveSequence(capabilities, altModes);
     saved.active.store(true);
     active_ = true;
     if (capabilities.alternateScreen) {
         writeToTerminal(outputDescriptor, "\x1b[?1049h", 8);
     }
+}
+
+bool TerminalSession::altSendsEscape() const {
+    auto escapePrefixed = [](int mode) { return mode == 1 || mode == 2 || mode == 3; };
+    return escapePrefixed(answers_.metaSendsEscape) || escapePrefixed(answers_.altSendsEscape);
 }
 
 TerminalSession::~TerminalSession() {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <string>
 
+#include "platform/terminal/terminal_answers.h"
 #include "platform/terminal/terminal_capabilities.h"
 
 // Takes the terminal for the program and gives it back exactly as found. While a session is
@@ -10,6 +11,10 @@
 // on the alternate screen where the terminal has one. The destructor restores the terminal; so
 // does restoreTerminal() from anywhere, and, as a last resort, the exit of the program and any
 // fatal signal.
+//
+// Where the terminal answers questions, the session asks it at the start which Alt form it sends
+// and its cursor style, and asks for Esc-prefixed Alt (xterm's 1036 and 1039 modes) where those
+// are off; it turns them off again at the end.
 //
 // Signals become flags: SIGTERM, SIGHUP and SIGINT ask for the program's end
 // (terminationRequested), SIGWINCH and SIGCONT for a full redraw. SIGPIPE is ignored.
@@ -26,7 +31,14 @@ public:
     bool active() const { return active_; }
     const std::string& error() const { return error_; }
 
+    // What the terminal answered at the start (where the capabilities say it is asked).
+    const TerminalAnswers& answers() const { return answers_; }
+    // The terminal sends Alt with a key as Esc and the key: it said so, or took the request.
+    // Otherwise Alt may come as the key's 8-bit form (xterm's default).
+    bool altSendsEscape() const;
+
 private:
+    TerminalAnswers answers_;
     bool active_ = false;
     std::string error_;
 };

@@ -123,7 +123,9 @@ KEYS = [
     ("Ctrl-Z", lambda t: t.send_keys("C-z"), "key 1A"),
     ("Alt-q", lambda t: t.send_keys("M-q"), "key 00 10"),
     ("Esc 1 as F1", lambda t: t.send_bytes(b"\x1b1"), "key 00 3B"),
-    ("e acute", lambda t: t.send_text("\u00e9"), "key 82"),
+    ("u umlaut", lambda t: t.send_text("\u00fc"), "key 81"),
+    # tmux takes no request for Esc-prefixed Alt and passes an outer xterm's 8-bit Alt on.
+    ("8-bit Alt-1", lambda t: t.send_text("\u00b1"), "key 00 3B"),
     ("a", lambda t: t.send_keys("a"), "key 61"),
 ]
 

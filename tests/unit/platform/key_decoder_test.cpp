@@ -23,9 +23,16 @@ void feed(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs) {
     decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nowMs);
 }
 
+// A terminal that sends Alt as Esc and the key (it took the session's request).
+KeyDecoder::Options escapePrefixedAlt() {
+    KeyDecoder::Options options;
+    options.eightBitAlt = false;
+    return options;
+}
+
 // Bytes arriving in one read, then quiet long enough for anything held back to come out.
-std::vector<int> decode(std::string_view bytes) {
-    KeyDecoder decoder;
+std::vector<int> decode(std::string_view bytes, KeyDecoder::Options options = {}) {
+    KeyDecoder decoder(options);
     feed(decoder, bytes, 0);
     decoder.advanceTime(later);
     return codesOf(decoder);
@@ -41,10 +48,10 @@ struct Case {
     std::vector<int> codes;
 };
 
-void checkCases(const std::vector<Case>& cases) {
+void checkCases(const std::vector<Case>& cases, KeyDecoder::Options options = {}) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decode(c.bytes), c.codes);
+        EXPECT_EQ(decode(c.bytes, options), c.codes);
     }
 }
 
@@ -87,7 +94,6 @@ TEST(KeyDecoderTest, SecondChordsForKeysTheDesktopTakes) {
          ext(0x44)},
         {"xterm Shift-F1 is Alt-F1", "\x1b[1;2P", ext(0x68)},
         {"xterm Shift-F10 is Alt-F10", "\x1b[21;2~", ext(0x71)},
-        {"rxvt/Linux Shift-F1 (F11 code) is Alt-F1", "\x1b[23~", ext(0x68)},
         {"rxvt/Linux Shift-F5 (F15 code) is Alt-F5", "\x1b[28~", ext(0x6C)},
         {"rxvt/Linux Shift-F10 (F20 code) is Alt-F10", "\x1b[34~", ext(0x71)},
         {"xterm Ctrl-PgDn", "\x1b[6;5~", ext(0x76)},
@@ -129,32 +135,110 @@ TEST(KeyDecoderTest, CursorAndEditingKeys) {
 }
 
 TEST(KeyDecoderTest, CharactersAndAltLetters) {
+    checkCases(
+        {
+            {"plain text", "ab", {'a', 'b'}},
+            {"Backspace", "\x7f", {8}},
+            {"Ctrl-H", "\x08", {8}},
+            {"Enter", "\r", {13}},
+            {"Ctrl-C and Ctrl-Z stay characters", "\x03\x1a", {3, 26}},
+            {"Ctrl-@ is the PC's 0 3", "\0"sv, ext(3)},
+            {"Alt-x as Esc x", "\x1bx", ext(0x2D)},
+            {"Alt-Shift-X", "\x1bX", ext(0x2D)},
+            {"Alt-q", "\x1bq", ext(0x10)},
+            {"Alt-m", "\x1bm", ext(0x32)},
+            {"xterm 8-bit meta Alt-x (U+00F8)", "\xc3\xb8", ext(0x2D)},
+            {"xterm 8-bit meta Alt-x in a C locale", "\xf8", ext(0x2D)},
+            {"UTF-8 e acute", "\xc3\xa9", {0x82}},
+            {"Latin-1 e acute",
+             "\xe9"
+             "a",
+             {0x82, 'a'}},
+            {"sharp s and beta share 0xE1", "\xc3\x9f\xce\xb2", {0xE1, 0xE1}},
+            {"box drawing typed", "\xe2\x95\x94", {201}},
+            {"a character CP437 lacks", "\xe2\x82\xac", {}},
+            {"Esc then space", "\x1b ", {27, ' '}},
+        },
+        escapePrefixedAlt());
+}
+
+// On a PC these are extended keys: nothing of them may reach the line.
+TEST(KeyDecoderTest, AltWithTabEnterBackspaceAndEscAreExtendedKeys) {
     checkCases({
-        {"plain text", "ab", {'a', 'b'}},
-        {"Backspace", "\x7f", {8}},
-        {"Ctrl-H", "\x08", {8}},
-        {"Enter", "\r", {13}},
-        {"Ctrl-C and Ctrl-Z stay characters", "\x03\x1a", {3, 26}},
-        {"Ctrl-@ is the PC's 0 3", "\0"sv, ext(3)},
-        {"Alt-x as Esc x", "\x1bx", ext(0x2D)},
-        {"Alt-Shift-X", "\x1bX", ext(0x2D)},
-        {"Alt-q", "\x1bq", ext(0x10)},
-        {"Alt-m", "\x1bm", ext(0x32)},
-        {"xterm 8-bit meta Alt-x (U+00F8)", "\xc3\xb8", ext(0x2D)},
-        {"xterm 8-bit meta Alt-x in a C locale", "\xf8", ext(0x2D)},
-        {"UTF-8 e acute", "\xc3\xa9", {0x82}},
-        {"Latin-1 e acute",
-         "\xe9"
-         "a",
-         {0x82, 'a'}},
-        {"sharp s and beta share 0xE1", "\xc3\x9f\xce\xb2", {0xE1, 0xE1}},
-        {"box drawing typed", "\xe2\x95\x94", {201}},
-        {"a character CP437 lacks", "\xe2\x82\xac", {}},
-        {"Esc then Enter", "\x1b\r", {27, 13}},
-        {"Esc then space", "\x1b ", {27, ' '}},
-        {"Esc Esc", "\x1b\x1b", {27, 27}},
-        {"Esc Esc Esc", "\x1b\x1b\x1b", {27, 27, 27}},
+        {"Alt-Tab", "\x1b\t", ext(0xA5)},
+        {"Alt-Enter", "\x1b\r", ext(0x1C)},
+        {"Alt-Backspace", "\x1b\x7f", ext(0x0E)},
+        {"Alt-Ctrl-H", "\x1b\x08", ext(0x0E)},
+        {"Alt-Esc", "\x1b\x1b", ext(0x01)},
+        {"Alt-Esc, then a lone Esc", "\x1b\x1b\x1b", {0, 0x01, 27}},
     });
+}
+
+// xterm's default sends Alt as the key with its top bit set: U+00B1 for Alt-1 in UTF-8, the
+// byte 0xB1 in an 8-bit locale. Where the terminal took the request for Esc-prefixed Alt, those
+// characters are typed text again.
+TEST(KeyDecoderTest, EightBitAltFormsAreChordsUnlessTheTerminalSendsEscapes) {
+    struct EightBitCase {
+        const char* name;
+        std::string_view bytes;
+        bool utf8Input;
+        std::vector<int> eightBitAlt;
+        std::vector<int> escapePrefixed;
+    };
+    const EightBitCase cases[] = {
+        {"Alt-1 is F1", "\xc2\xb1", true, ext(0x3B), {0xF1}},
+        {"Alt-0 is F10", "\xc2\xb0", true, ext(0x44), {0xF8}},
+        {"Alt-Y is Ctrl-PgDn", "\xc3\xb9", true, ext(0x76), {0x97}},
+        {"Alt-X", "\xc3\xb8", true, ext(0x2D), ext(0x2D)},
+        {"Alt-D (a umlaut)", "\xc3\xa4", true, ext(0x20), {0x84}},
+        {"Alt-Shift-S", "\xc3\x93", true, ext(0x1F), ext(0x1F)},
+        {"Alt-Backspace", "\xc3\xbf", true, ext(0x0E), {0x98}},
+        {"Alt-Tab", "\xc2\x89", true, ext(0xA5), {}},
+        {"Alt-Enter", "\xc2\x8d", true, ext(0x1C), {}},
+        {"Alt-Esc", "\xc2\x9b", true, ext(0x01), {}},
+        {"u umlaut is no chord", "\xc3\xbc", true, {0x81}, {0x81}},
+        {"pound sign is no chord", "\xc2\xa3", true, {0x9C}, {0x9C}},
+        {"8-bit locale Alt-1", "\xb1", false, ext(0x3B), {0xF1}},
+        {"8-bit locale e acute is Alt-I", "\xe9", false, ext(0x17), {0x82}},
+        {"8-bit locale: two chords that look like UTF-8",
+         "\xc3\xb1",
+         false,
+         {0, 0x2E, 0, 0x3B},
+         {0, 0x2E, 0xF1}},
+    };
+    for (const EightBitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder::Options options;
+        options.utf8Input = c.utf8Input;
+        EXPECT_EQ(decode(c.bytes, options), c.eightBitAlt);
+        options.eightBitAlt = false;
+        EXPECT_EQ(decode(c.bytes, options), c.escapePrefixed);
+    }
+}
+
+// xterm and most emulators send F11 and F12 as the codes the Linux console uses for Shift-F1
+// and Shift-F2.
+TEST(KeyDecoderTest, FunctionKeys11And12AreShiftF1AndF2OnlyOnTheLinuxConsole) {
+    struct ConsoleCase {
+        const char* name;
+        std::string_view bytes;
+        std::vector<int> elsewhere;
+        std::vector<int> linuxConsole;
+    };
+    const ConsoleCase cases[] = {
+        {"F11 code", "\x1b[23~", ext(0x85), ext(0x68)},
+        {"F12 code", "\x1b[24~", ext(0x86), ext(0x69)},
+        {"xterm Shift-F11", "\x1b[23;2~", ext(0x87), ext(0x68)},
+        {"xterm Alt-F12", "\x1b[24;3~", ext(0x8C), ext(0x69)},
+        {"rxvt/Linux Shift-F3 (F13 code) is Alt-F3", "\x1b[25~", ext(0x6A), ext(0x6A)},
+    };
+    for (const ConsoleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder::Options options;
+        EXPECT_EQ(decode(c.bytes, options), c.elsewhere);
+        options.linuxConsole = true;
+        EXPECT_EQ(decode(c.bytes, options), c.linuxConsole);
+    }
 }
 
 TEST(KeyDecoderTest, TerminalRepliesAreNoKeys) {
@@ -169,6 +253,7 @@ TEST(KeyDecoderTest, TerminalRepliesAreNoKeys) {
         {"OSC colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", {}},
         {"OSC reply ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\x", {'x'}},
         {"DCS reply", "\x1bP1$r0m\x1b\\", {}},
+        {"mode reports", "\x1b[?1036;2$y\x1b[?1039;0$y", {}},
         {"unknown sequence", "\x1b[99~\x1b[5X", {}},
     });
 }
@@ -178,7 +263,7 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReadsStillDecode) {
     const std::vector<int> expected = {0, 0x71, 0, 0x3B, 0, 0x3C, 0x82};
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
-        KeyDecoder decoder;
+        KeyDecoder decoder(escapePrefixedAlt());
         feed(decoder, bytes.substr(0, cut), 0);
         feed(decoder, bytes.substr(cut), later - 1);
         decoder.advanceTime(2 * later);

@@ -1,11 +1,13 @@
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/terminal/console.h"
@@ -76,7 +78,9 @@ TEST_F(PtyTest, SessionTakesRawModeAndGivesTheTerminalBackAsFound) {
         ASSERT_EQ(tcgetattr(slave_, &raw), 0);
         EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
         EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
-        EXPECT_EQ(output(), "\x1b[?1049h");
+        // A terminal that answers nothing: after the questions, nothing is asked of it.
+        EXPECT_EQ(output(), std::string(terminalQuestions) + "\x1b[?1049h");
+        EXPECT_FALSE(session.altSendsEscape());
     }
     termios after{};
     ASSERT_EQ(tcgetattr(slave_, &after), 0);
@@ -84,6 +88,51 @@ TEST_F(PtyTest, SessionTakesRawModeAndGivesTheTerminalBackAsFound) {
     EXPECT_EQ(output(), "\x1b[0m\x1b[0 q\x1b[?1049l\x1b[?25h");
     restoreTerminal(); // nothing left to restore: no second leave sequence
     EXPECT_EQ(output(), "");
+}
+
+// The terminal's answers decide what the session asks for and what it turns back at the end.
+TEST_F(PtyTest, SessionAsksForEscapePrefixedAltWhereItIsOffAndTurnsItBackOff) {
+    struct Case {
+        const char* name;
+        std::string answers;
+        const char* requests;
+        bool altSendsEscape;
+        const char* leaveStart;
+    };
+    const Case cases[] = {
+        {"xterm with its default resources",
+         "\x1b[?1036;2$y\x1b[?1039;2$y\x1bP1$r2 q\x1b\\\x1b[?64;1;2c", "\x1b[?1036h\x1b[?1039h",
+         true, "\x1b[0m\x1b[?1036l\x1b[?1039l"},
+        {"meta already sends Esc", "\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?62c", "\x1b[?1039h", true,
+         "\x1b[0m\x1b[?1039l"},
+        {"modes not known", "\x1b[?1036;0$y\x1b[?1039;0$y\x1b[?62c", "", false, "\x1b[0m\x1b[0 q"},
+        {"only device attributes", "\x1b[?1;2c", "", false, "\x1b[0m\x1b[0 q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The terminal: it answers once it has read all the questions.
+        std::thread terminal([&] {
+            std::string asked;
+            char buffer[256];
+            while (asked.find(terminalQuestions) == std::string::npos) {
+                const ssize_t count = read(master_, buffer, sizeof buffer);
+                if (count <= 0) {
+                    return;
+                }
+                asked.append(buffer, static_cast<size_t>(count));
+            }
+            type(c.answers);
+        });
+        std::string leave;
+        {
+            TerminalSession session(slave_, slave_, TerminalCapabilities{});
+            terminal.join();
+            ASSERT_TRUE(session.active());
+            EXPECT_EQ(session.altSendsEscape(), c.altSendsEscape);
+            EXPECT_EQ(output(), std::string(c.requests) + "\x1b[?1049h");
+        }
+        EXPECT_EQ(output().substr(0, std::strlen(c.leaveStart)), c.leaveStart);
+    }
 }
 
 TEST_F(PtyTest, LinuxConsoleSessionClearsInsteadOfLeavingAnAlternateScreen) {
