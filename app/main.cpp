@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
         return *status;
     }
     installSignalHandlers();
-    const TerminalCapabilities capabilities =
+    TerminalCapabilities capabilities =
         capabilitiesFor(std::getenv("TERM"), std::getenv("COLORTERM"));
+    capabilities.utf8 = localeUsesUtf8();
     TerminalSession session(STDIN_FILENO, STDOUT_FILENO, capabilities);
     if (!session.active()) {
         std::cerr << "quirno: " << session.error() << "\n";
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     environment.executablePath = executable.c_str();
     environment.releaseTerminal = restoreTerminal;
     environment.out = &std::cout;
+    environment.utf8Output = capabilities.utf8;
     environment.clock = &wallClock;
     return runProgram(argc, argv, environment);
 }

@@ -16,6 +16,7 @@ namespace {
 
 // CP437 0x10, the right-pointing triangle, as the terminal shows it.
 constexpr char closingMessage[] = "\u25BAQUIRNO terminated normally.\n";
+constexpr char closingMessageIn7Bits[] = ">QUIRNO terminated normally.\n";
 constexpr char logIncompleteMessage[] =
     "ERROR:  Log file write failed at exit, the log misses its last bytes.\n";
 
@@ -73,7 +74,7 @@ int runProgram(int argumentCount, const char* const* arguments,
     if (environment.releaseTerminal != nullptr) {
         environment.releaseTerminal();
     }
-    out << closingMessage;
+    out << (environment.utf8Output ? closingMessage : closingMessageIn7Bits);
     if (!logWritten) {
         out << logIncompleteMessage;
     }

@@ -14,6 +14,8 @@ struct ProgramEnvironment {
     void (*releaseTerminal)() = nullptr;
     // Where the closing message and the usage text go.
     std::ostream* out = nullptr;
+    // That output is UTF-8; otherwise the closing message's triangle is written as ">".
+    bool utf8Output = true;
     // The local date and time (a Clock on the machine's system time). Null keeps the time
     // source the terminal already has (tests put theirs in place first).
     TimeSource* clock = nullptr;

@@ -59,6 +59,28 @@ constexpr std::array<Utf8Glyph, 256> utf8Of = makeUtf8Table();
 
 constexpr char32_t greekBeta = 0x03B2;
 
+// 32 bytes a line, 0x00 to 0xFF.
+constexpr char asciiStandIns[] = " oo*****ooo*****><|!PS_|^v><L-^v"
+                                 " !\"#$%&'()*+,-./0123456789:;<=>?"
+                                 "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+                                 "`abcdefghijklmnopqrstuvwxyz{|}~^"
+                                 "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+                                 "aiounNao?--//!<>###|++++++|+++++"
+                                 "++++-++++++++-+++++++++++++#####"
+                                 "aBGpSsutFOOd8fen=+><||/~o..vn2# ";
+
+// The DEC special graphics character for each byte; a blank where the set has none. Double and
+// single lines alike become its single lines.
+constexpr char decGraphicsOf[] = "    `  ~                        "
+                                 "                                "
+                                 "                                "
+                                 "                                "
+                                 "                            }   "
+                                 "                aaaxuuukkuxkjjjk"
+                                 "mvwtqnttmlvwtqnvvwwmmllnnjlaaaaa"
+                                 "   {             gzy    f~~     ";
+static_assert(sizeof asciiStandIns == 257 && sizeof decGraphicsOf == 257);
+
 } // namespace
 
 char32_t cp437ToUnicode(uint8_t character) {
@@ -79,4 +101,9 @@ int unicodeToCp437(char32_t codePoint) {
         }
     }
     return -1;
+}
+
+SevenBitGlyph cp437SevenBit(uint8_t character) {
+    const char dec = decGraphicsOf[character];
+    return SevenBitGlyph{dec == ' ' ? '\0' : dec, asciiStandIns[character]};
 }

@@ -16,3 +16,12 @@ const Utf8Glyph& cp437Utf8(uint8_t character);
 // The CP437 byte of a typed character 0x80 and above, or -1 when the character set has none.
 // Both the sharp s and the Greek beta give 0xE1, which stands for either.
 int unicodeToCp437(char32_t codePoint);
+
+// A byte's glyph for a terminal whose character set is no UTF-8, in 7 bits: the character of the
+// DEC special graphics set that draws it (box lines, shades, a few symbols), 0 where that set
+// has none, and a plain ASCII stand-in (letters without their accents, + for corners).
+struct SevenBitGlyph {
+    char decGraphics;
+    char ascii;
+};
+SevenBitGlyph cp437SevenBit(uint8_t character);

@@ -32,11 +32,6 @@ void moveTo(std::string& out, int column, int row) {
     out.push_back('H');
 }
 
-void appendGlyph(std::string& out, uint8_t character) {
-    const Utf8Glyph& glyph = cp437Utf8(character);
-    out.append(glyph.bytes, glyph.length);
-}
-
 std::string sequenceFor(uint8_t attribute, TerminalCapabilities::Colours colours) {
     using Colours = TerminalCapabilities::Colours;
     const int foreground = attribute & 0x0F;
@@ -76,6 +71,24 @@ FrameRenderer::FrameRenderer(const TerminalCapabilities& capabilities)
     }
 }
 
+// Outside UTF-8 a glyph is one 7-bit byte, from DEC's line-drawing set where the terminal has it
+// (switched in and out around those glyphs) or a plain ASCII stand-in; no byte 0x80-0x9F, which
+// an 8-bit terminal would take as a control, is ever sent.
+void FrameRenderer::appendGlyph(std::string& out, uint8_t character, bool& lineDrawing) const {
+    if (capabilities_.utf8) {
+        const Utf8Glyph& glyph = cp437Utf8(character);
+        out.append(glyph.bytes, glyph.length);
+        return;
+    }
+    const SevenBitGlyph glyph = cp437SevenBit(character);
+    const bool dec = glyph.decGraphics != 0 && capabilities_.decGraphics;
+    if (dec != lineDrawing) {
+        out += dec ? "\x1b(0" : "\x1b(B";
+        lineDrawing = dec;
+    }
+    out.push_back(dec ? glyph.decGraphics : glyph.ascii);
+}
+
 void FrameRenderer::render(const ScreenFrame* shown, const ScreenFrame& next, TerminalSize size,
                            std::string& out) const {
     const bool tooSmall = size.columns < ScreenFrame::columns || size.rows < next.rows;
@@ -94,6 +107,7 @@ void FrameRenderer::render(const ScreenFrame* shown, const ScreenFrame& next, Te
     int cursorRow = -1;
     int pen = -1;
     bool drew = false;
+    bool lineDrawing = false;
     for (int row = 0; row < visibleRows; ++row) {
         for (int column = 0; column < visibleColumns; ++column) {
             const Cell& cell = next.at(column, row);
@@ -111,7 +125,7 @@ void FrameRenderer::render(const ScreenFrame* shown, const ScreenFrame& next, Te
                         gapFilled = gapFilled && next.at(gap, row).attribute == pen;
                     }
                     for (int gap = cursorColumn; gapFilled && gap < column; ++gap) {
-                        appendGlyph(out, next.at(gap, row).character);
+                        appendGlyph(out, next.at(gap, row).character, lineDrawing);
                     }
                 }
                 if (!gapFilled) {
@@ -122,12 +136,15 @@ void FrameRenderer::render(const ScreenFrame* shown, const ScreenFrame& next, Te
                 out += sgr_[cell.attribute];
                 pen = cell.attribute;
             }
-            appendGlyph(out, cell.character);
+            appendGlyph(out, cell.character, lineDrawing);
             drew = true;
             cursorRow = row;
             // Past the last column the cursor waits to wrap: its position is not to be trusted.
             cursorColumn = column + 1 < visibleColumns ? column + 1 : -1;
         }
+    }
+    if (lineDrawing) {
+        out += "\x1b(B"; // every frame ends in the normal set, as the next one and the exit expect
     }
     renderCursor(redrawAll ? nullptr : shown, next, visibleColumns, visibleRows, drew, out);
 }

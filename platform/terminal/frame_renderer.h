@@ -11,8 +11,8 @@ struct TerminalSize {
 };
 
 // Turns frames into terminal output. It writes nothing itself: render gives the bytes that
-// change what the terminal shows from one frame to the next, cells as CP437 glyphs in UTF-8 and
-// PC attributes as SGR colours.
+// change what the terminal shows from one frame to the next, cells as CP437 glyphs in UTF-8 (in
+// 7 bits where the terminal's character set is no UTF-8) and PC attributes as SGR colours.
 //
 // A terminal smaller than the frame shows the top left part that fits, with a one-line notice
 // on its last row; a larger one shows the frame at its top left. (The terminal display hands
@@ -33,6 +33,7 @@ public:
 private:
     void renderCursor(const ScreenFrame* shown, const ScreenFrame& next, int visibleColumns,
                       int visibleRows, bool moved, std::string& out) const;
+    void appendGlyph(std::string& out, uint8_t character, bool& lineDrawing) const;
     void renderNotice(const ScreenFrame& next, TerminalSize size, std::string& out) const;
 
     TerminalCapabilities capabilities_;

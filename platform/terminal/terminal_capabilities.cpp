@@ -1,5 +1,9 @@
 #include "platform/terminal/terminal_capabilities.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <langinfo.h>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -31,6 +35,7 @@ TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
         caps.colours = Caps::Colours::none;
         caps.cursorStyle = Caps::CursorStyle::none;
         caps.fullScreen = name != "dumb";
+        caps.decGraphics = !name.empty(); // no TERM: plain ANSI
         caps.answersQueries = false;
         return caps;
     }
@@ -55,4 +60,26 @@ TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
     caps.colours = manyColours ? Caps::Colours::sixteen : Caps::Colours::eight;
     caps.cursorStyle = Caps::CursorStyle::none;
     return caps;
+}
+
+bool localeUsesUtf8() {
+    // Asked once and put back: the rest of the program runs in the C locale.
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    const std::string kept = previous ? previous : "C";
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        // A locale that is not installed here still names the terminal's character set.
+        const char* names[] = {std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")};
+        for (const char* name : names) {
+            if (name != nullptr && *name != '\0') {
+                const std::string_view text = name;
+                return text.find("UTF-8") != std::string_view::npos ||
+                       text.find("utf8") != std::string_view::npos;
+            }
+        }
+        return false;
+    }
+    const std::string_view codeset = nl_langinfo(CODESET);
+    const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+    std::setlocale(LC_CTYPE, kept.c_str());
+    return utf8;
 }

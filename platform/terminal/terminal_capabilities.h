@@ -14,10 +14,15 @@ struct TerminalCapabilities {
     bool linuxConsole = false;
     // Answers DEC questions (modes, settings, device attributes) without showing them.
     bool answersQueries = true;
-    // Output in UTF-8; otherwise in 7 bits (the locale's character set is no UTF-8).
+    // Output in UTF-8; otherwise in 7 bits (the locale's character set is no UTF-8), the box
+    // lines from DEC's special graphics where the terminal has them.
     bool utf8 = true;
+    bool decGraphics = true;
     // False for TERM=dumb, which cannot place the cursor: no full screen is possible there.
     bool fullScreen = true;
 };
 
 TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm);
+
+// True when the locale the environment names (LC_ALL, LC_CTYPE, LANG) writes UTF-8.
+bool localeUsesUtf8();

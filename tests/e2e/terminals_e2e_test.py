@@ -155,6 +155,33 @@ def case_term_dumb(program, instrument, folder):
             env={"TERM": "dumb"})
 
 
+def case_eight_bit_locale(program, instrument, folder):
+    """LANG=C: every received byte and every popup goes out in 7 bits, box lines from DEC's
+    line-drawing set (tmux's styled capture shows those cells between SO and SI)."""
+    raw = os.path.join(folder, "raw")
+    with start_program(program, instrument.link, cwd=folder, reporting=True,
+                       env={"LANG": "C", "LC_ALL": "C"}) as tmux:
+        tmux._tmux("pipe-pane", "-t", "e2e", "-o", "cat >> " + shlex.quote(raw))
+        past_about_screen(tmux)
+        tmux.send_text("DUMP 512\r")
+        tmux.wait_until(lambda: ">" in tmux.capture()[3:], what="the dump to end")
+        tmux.send_keys("F1")
+        tmux.wait_for_text("Press any key to continue")
+        expect(any("\x0el" + "q" * 9 in line for line in tmux.capture(styles=True)),
+               "the popup frame in lines", tmux)
+        tmux.send_text(" ")
+        tmux.wait_until(lambda: "Help Screen" not in tmux.text(), what="the help to close")
+        tmux.send_keys("M-x")
+        tmux.wait_for_text("exit status 0")
+        expect(">QUIRNO terminated normally." in tmux.text(), "the closing message", tmux)
+        time.sleep(0.2)
+    with open(raw, "rb") as output:
+        written = output.read()
+    expect(len(written) > 4000, "the output was captured (%d bytes)" % len(written))
+    high = sorted({byte for byte in written if byte >= 0x80})
+    expect(not high, "bytes 0x80 and above written: %s" % [hex(b) for b in high[:10]])
+
+
 CASES = {name[len("case_"):]: value for name, value in globals().items()
          if name.startswith("case_")}
 

@@ -49,6 +49,25 @@ TEST(Cp437Test, EveryByteIsAPrintableGlyph) {
     }
 }
 
+// What an 8-bit terminal is sent: printable ASCII, or a character of DEC's line-drawing set
+// (0x5F-0x7E), for every byte; the frame of a popup in lines, not stand-ins.
+TEST(Cp437Test, SevenBitFormsArePrintableAscii) {
+    for (int character = 0; character <= 0xFF; ++character) {
+        SCOPED_TRACE(character);
+        const SevenBitGlyph glyph = cp437SevenBit(static_cast<uint8_t>(character));
+        EXPECT_GE(glyph.ascii, ' ');
+        EXPECT_LE(glyph.ascii, '~');
+        if (glyph.decGraphics != 0) {
+            EXPECT_GE(glyph.decGraphics, '_');
+            EXPECT_LE(glyph.decGraphics, '~');
+        }
+    }
+    for (int character = 0xB3; character <= 0xDA; ++character) {
+        SCOPED_TRACE(character);
+        EXPECT_NE(cp437SevenBit(static_cast<uint8_t>(character)).decGraphics, 0) << "a box line";
+    }
+}
+
 TEST(Cp437Test, Utf8FormsDecodeToTheGlyphs) {
     iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
     ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));

@@ -264,3 +264,66 @@ TEST(FrameRendererTest, ColoursForEachKindOfTerminal) {
 }
 
 } // namespace
+
+namespace {
+
+// In an 8-bit locale a byte 0x80-0x9F is a C1 control to the terminal (0x9B starts a control
+// sequence): every glyph goes out in 7 bits, box lines through DEC's line-drawing set.
+TEST(FrameRendererTest, SevenBitOutputForTerminalsThatAreNoUtf8) {
+    ScreenFrame every = blankFrame();
+    for (int character = 0; character < 256; ++character) {
+        every.at(character % 80, character / 80).character = static_cast<uint8_t>(character);
+    }
+    for (const bool decGraphics : {true, false}) {
+        SCOPED_TRACE(decGraphics ? "with DEC graphics" : "ASCII only");
+        TerminalCapabilities capabilities;
+        capabilities.utf8 = false;
+        capabilities.decGraphics = decGraphics;
+        const FrameRenderer renderer(capabilities);
+        std::string bytes;
+        renderer.render(nullptr, every, TerminalSize{80, 25}, bytes);
+        for (const char byte : bytes) {
+            ASSERT_LT(static_cast<unsigned char>(byte), 0x80);
+        }
+        EXPECT_EQ(bytes.find("\x1b(0") != std::string::npos, decGraphics);
+        if (decGraphics) {
+            // The frame ends in the normal character set.
+            EXPECT_LT(bytes.rfind("\x1b(0"), bytes.rfind("\x1b(B"));
+        }
+    }
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> characters;
+        std::string decGraphics;
+        std::string ascii;
+    };
+    const Case cases[] = {
+        {"a popup's top border", {201, 205, 205, 187}, "\x1b(0lqqk\x1b(B", "+--+"},
+        {"text between lines", {179, 'A', 186}, "\x1b(0x\x1b(BA\x1b(0x\x1b(B", "|A|"},
+        {"accented letters", {0x82, 0x81, 0x8E}, "euA", "euA"},
+        {"plus-minus, degree, a shade", {0xF1, 0xF8, 0xB1}, "\x1b(0gfa\x1b(B", "+o#"},
+        {"the received 0xBE drawn as its line corner", {0xBE}, "\x1b(0j\x1b(B", "+"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool decGraphics : {true, false}) {
+            TerminalCapabilities capabilities;
+            capabilities.utf8 = false;
+            capabilities.decGraphics = decGraphics;
+            const FrameRenderer renderer(capabilities);
+            const ScreenFrame blank = blankFrame();
+            ScreenFrame next = blank;
+            for (size_t i = 0; i < c.characters.size(); ++i) {
+                next.at(static_cast<int>(i), 0).character = c.characters[i];
+            }
+            std::string bytes;
+            renderer.render(&blank, next, TerminalSize{80, 25}, bytes);
+            const std::string expected =
+                "\x1b[1;1H\x1b[0;37;40m" + (decGraphics ? c.decGraphics : c.ascii) + "\x1b[1;1H";
+            EXPECT_EQ(bytes, expected);
+        }
+    }
+}
+
+} // namespace
