@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TerminalDisplay display(STDOUT_FILENO, capabilities, systemMonotonicClock());
+    display.setNormalCursor(session.normalCursor());
     KeyDecoder::Options decoding;
     decoding.linuxConsole = capabilities.linuxConsole;
     decoding.utf8Input = capabilities.utf8;

@@ -63,7 +63,7 @@ BENCHMARK(drawHex);
 
 // Two screens that differ in every cell, characters and colours: each frame is a full repaint.
 void renderChangedScreen(benchmark::State& state) {
-    const FrameRenderer renderer(TerminalCapabilities{});
+    FrameRenderer renderer(TerminalCapabilities{});
     ScreenFrame frames[2];
     std::mt19937 random(1);
     for (ScreenFrame& frame : frames) {

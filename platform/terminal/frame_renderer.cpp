@@ -65,7 +65,10 @@ std::string sequenceFor(uint8_t attribute, TerminalCapabilities::Colours colours
 } // namespace
 
 FrameRenderer::FrameRenderer(const TerminalCapabilities& capabilities)
-    : capabilities_(capabilities) {
+    : capabilities_(capabilities),
+      normalCursor_(capabilities.cursorStyle == TerminalCapabilities::CursorStyle::linuxConsole
+                        ? "\x1b[?0c"
+                        : "\x1b[0 q") {
     for (int attribute = 0; attribute < 256; ++attribute) {
         sgr_[attribute] = sequenceFor(static_cast<uint8_t>(attribute), capabilities.colours);
     }
@@ -90,7 +93,7 @@ void FrameRenderer::appendGlyph(std::string& out, uint8_t character, bool& lineD
 }
 
 void FrameRenderer::render(const ScreenFrame* shown, const ScreenFrame& next, TerminalSize size,
-                           std::string& out) const {
+                           std::string& out) {
     const bool tooSmall = size.columns < ScreenFrame::columns || size.rows < next.rows;
     const int visibleColumns = std::min(ScreenFrame::columns, size.columns);
     const int visibleRows = std::max(0, tooSmall ? std::min(next.rows, size.rows - 1) : next.rows);
@@ -151,29 +154,31 @@ void FrameRenderer::render(const ScreenFrame* shown, const ScreenFrame& next, Te
 
 void FrameRenderer::renderCursor(const ScreenFrame* shown, const ScreenFrame& next,
                                  int visibleColumns, int visibleRows, bool moved,
-                                 std::string& out) const {
+                                 std::string& out) {
     auto visibleIn = [&](const ScreenFrame& frame) {
         return cursorLook(frame.cursorShape) != CursorLook::hidden &&
                frame.cursorColumn < visibleColumns && frame.cursorRow < visibleRows;
     };
     const bool visible = visibleIn(next);
     const bool wasVisible = shown != nullptr && visibleIn(*shown);
-    const bool sameLook =
-        shown != nullptr && cursorLook(shown->cursorShape) == cursorLook(next.cursorShape);
     const bool samePlace = shown != nullptr && shown->cursorColumn == next.cursorColumn &&
                            shown->cursorRow == next.cursorRow;
 
     if (visible && (moved || !samePlace || !wasVisible)) {
         moveTo(out, next.cursorColumn, next.cursorRow);
     }
-    if (visible && !sameLook) {
-        const bool block = cursorLook(next.cursorShape) == CursorLook::block;
+    // The terminal keeps its own cursor style until the program shows another shape, and gets
+    // it back when the normal shape returns.
+    const bool block = cursorLook(next.cursorShape) == CursorLook::block;
+    if (visible && block != blockShown_) {
         switch (capabilities_.cursorStyle) {
         case TerminalCapabilities::CursorStyle::decscusr:
-            out += block ? "\x1b[2 q" : "\x1b[0 q";
+            out += block ? "\x1b[2 q" : normalCursor_;
+            blockShown_ = block;
             break;
         case TerminalCapabilities::CursorStyle::linuxConsole:
-            out += block ? "\x1b[?6c" : "\x1b[?0c";
+            out += block ? "\x1b[?6c" : normalCursor_;
+            blockShown_ = block;
             break;
         case TerminalCapabilities::CursorStyle::none:
             break;

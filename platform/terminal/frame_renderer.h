@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/terminal/screen_frame.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -25,17 +26,25 @@ public:
     // shown frame, or one of another height, the terminal's content counts as unknown and
     // everything is drawn. Frames that are equal give no bytes.
     void render(const ScreenFrame* shown, const ScreenFrame& next, TerminalSize size,
-                std::string& out) const;
+                std::string& out);
+
+    // What gives the terminal its own cursor style back after a block cursor (the style it
+    // reported at the start, or its default).
+    void setNormalCursor(std::string sequence) { normalCursor_ = std::move(sequence); }
+    // The terminal shows the block cursor the program set, not its own style.
+    bool cursorStyled() const { return blockShown_; }
 
     // The SGR sequence that selects a PC attribute.
     const std::string& attributeSequence(uint8_t attribute) const { return sgr_[attribute]; }
 
 private:
     void renderCursor(const ScreenFrame* shown, const ScreenFrame& next, int visibleColumns,
-                      int visibleRows, bool moved, std::string& out) const;
+                      int visibleRows, bool moved, std::string& out);
     void appendGlyph(std::string& out, uint8_t character, bool& lineDrawing) const;
     void renderNotice(const ScreenFrame& next, TerminalSize size, std::string& out) const;
 
     TerminalCapabilities capabilities_;
     std::string sgr_[256];
+    std::string normalCursor_;
+    bool blockShown_ = false;
 };

@@ -53,5 +53,6 @@ bool TerminalDisplay::show(const ScreenFrame& frame, bool force) {
     }
     shown_ = next;
     haveShown_ = true;
+    noteCursorStyled(renderer_.cursorStyled());
     return true;
 }

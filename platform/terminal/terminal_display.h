@@ -20,6 +20,8 @@ public:
                     MonotonicClock& clock);
 
     bool hasColour() const override;
+    // See FrameRenderer::setNormalCursor.
+    void setNormalCursor(const std::string& sequence) { renderer_.setNormalCursor(sequence); }
     bool show(const ScreenFrame& frame, bool force) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -38,8 +39,12 @@ struct SavedTerminal {
     int output = -1;
     termios original{};
     termios raw{};
-    char leave[64] = {};
+    char leave[80] = {};
     size_t leaveLength = 0;
+    // Sent before the leave sequence while the display shows a cursor style of its own.
+    std::atomic<bool> cursorStyled{false};
+    char normalCursor[16] = {};
+    size_t normalCursorLength = 0;
 };
 SavedTerminal saved;
 
@@ -124,7 +129,28 @@ AltModes takeEscapePrefixedAlt(int output, const TerminalAnswers& answers) {
     return turnedOn;
 }
 
-void setLeaveSequence(const TerminalCapabilities& capabilities, AltModes altModes) {
+// What gives the terminal its own cursor style back: the style it reported, or the request for
+// its default (DECSCUSR 0 is the user's configured style in VTE, kitty and tmux).
+std::string normalCursorFor(const TerminalCapabilities& capabilities,
+                            const TerminalAnswers& answers) {
+    switch (capabilities.cursorStyle) {
+    case TerminalCapabilities::CursorStyle::decscusr:
+        return "\x1b[" + std::to_string(std::max(answers.cursorStyle, 0)) + " q";
+    case TerminalCapabilities::CursorStyle::linuxConsole:
+        return "\x1b[?0c";
+    case TerminalCapabilities::CursorStyle::none:
+        break;
+    }
+    return "";
+}
+
+void keep(char* buffer, size_t size, size_t& length, const std::string& text) {
+    length = std::min(size, text.size());
+    std::memcpy(buffer, text.data(), length);
+}
+
+void setLeaveSequence(const TerminalCapabilities& capabilities, AltModes altModes,
+                      const std::string& normalCursor) {
     std::string leave = "\x1b[0m";
     if (altModes.meta) {
         leave += "\x1b[?1036l";
@@ -132,16 +158,18 @@ void setLeaveSequence(const TerminalCapabilities& capabilities, AltModes altMode
     if (altModes.alt) {
         leave += "\x1b[?1039l";
     }
-    if (capabilities.cursorStyle == TerminalCapabilities::CursorStyle::decscusr) {
-        leave += "\x1b[0 q";
-    } else if (capabilities.cursorStyle == TerminalCapabilities::CursorStyle::linuxConsole) {
-        leave += "\x1b[?0c";
+    if (!capabilities.utf8) {
+        leave += "\x1b(B";
     }
-    // Without an alternate screen the program's screen is cleared instead.
-    leave += capabilities.alternateScreen ? "\x1b[?1049l" : "\x1b[H\x1b[2J";
+    // Cleared in the default colours before the alternate screen is left: a terminal without
+    // one (GNU screen's default, the Linux console) keeps no black screen of the program's.
+    leave += "\x1b[H\x1b[2J";
+    if (capabilities.alternateScreen) {
+        leave += "\x1b[?1049l";
+    }
     leave += "\x1b[?25h";
-    std::memcpy(saved.leave, leave.data(), leave.size());
-    saved.leaveLength = leave.size();
+    keep(saved.leave, sizeof saved.leave, saved.leaveLength, leave);
+    keep(saved.normalCursor, sizeof saved.normalCursor, saved.normalCursorLength, normalCursor);
 }
 
 void restoreAtExit() {
@@ -231,7 +259,8 @@ TerminalSession::TerminalSession(int inputDescriptor, int outputDescriptor,
         answers_ = askTerminal(inputDescriptor, outputDescriptor);
         altModes = takeEscapePrefixedAlt(outputDescriptor, answers_);
     }
-    setLeaveSequence(capabilities, altModes);
+    normalCursor_ = normalCursorFor(capabilities, answers_);
+    setLeaveSequence(capabilities, altModes, normalCursor_);
     saved.active.store(true);
     active_ = true;
     if (capabilities.alternateScreen) {
@@ -255,8 +284,15 @@ void restoreTerminal() {
     if (!saved.active.compare_exchange_strong(expected, false)) {
         return;
     }
+    if (saved.cursorStyled.exchange(false)) {
+        writeToTerminal(saved.output, saved.normalCursor, saved.normalCursorLength);
+    }
     writeToTerminal(saved.output, saved.leave, saved.leaveLength);
     ::tcsetattr(saved.input, TCSAFLUSH, &saved.original);
+}
+
+void noteCursorStyled(bool styled) {
+    saved.cursorStyled.store(styled);
 }
 
 bool terminationRequested() {

@@ -36,8 +36,11 @@ public:
     // The terminal sends Alt with a key as Esc and the key: it said so, or took the request.
     // Otherwise Alt may come as the key's 8-bit form (xterm's default).
     bool altSendsEscape() const;
+    // What gives the terminal its own cursor style back (empty where it has no styles).
+    const std::string& normalCursor() const { return normalCursor_; }
 
 private:
+    std::string normalCursor_;
     TerminalAnswers answers_;
     bool active_ = false;
     std::string error_;
@@ -46,6 +49,10 @@ private:
 // Puts the terminal back as the session found it; does nothing when no session is active.
 // Safe to call more than once and from a signal handler.
 void restoreTerminal();
+
+// The display tells whether the terminal shows a cursor style of the program's (the block);
+// restoreTerminal then gives the terminal its own style back first.
+void noteCursorStyled(bool styled);
 
 // Set by SIGTERM, SIGHUP or SIGINT, and by the keyboard when its input ends or hangs up. The
 // main loop ends the program as Alt-X does when it sees it.

@@ -128,7 +128,7 @@ void expectShows(const VirtualTerminal& terminal, const FrameRenderer& renderer,
 }
 
 TEST(FrameRendererTest, ReplayedDiffsReproduceEveryFrame) {
-    const FrameRenderer renderer(TerminalCapabilities{});
+    FrameRenderer renderer(TerminalCapabilities{});
     VirtualTerminal terminal(80, 25);
     std::mt19937 random(7);
     ScreenFrame shown = blankFrame();
@@ -163,7 +163,7 @@ TEST(FrameRendererTest, ReplayedDiffsReproduceEveryFrame) {
 }
 
 TEST(FrameRendererTest, SmallTerminalShowsWhatFitsAndANotice) {
-    const FrameRenderer renderer(TerminalCapabilities{});
+    FrameRenderer renderer(TerminalCapabilities{});
     VirtualTerminal terminal(60, 20);
     ScreenFrame frame = blankFrame();
     for (int row = 0; row < 25; ++row) {
@@ -194,7 +194,7 @@ TEST(FrameRendererTest, SmallTerminalShowsWhatFitsAndANotice) {
 }
 
 TEST(FrameRendererTest, BytesBetweenPairsOfFrames) {
-    const FrameRenderer renderer(TerminalCapabilities{});
+    FrameRenderer renderer(TerminalCapabilities{});
     const ScreenFrame blank = blankFrame();
     struct Case {
         const char* name;
@@ -217,7 +217,6 @@ TEST(FrameRendererTest, BytesBetweenPairsOfFrames) {
          "\x1b[1;1H\x1b[0;37;40ma  b\x1b[1;5H"},
         {"cursor moved only", [](ScreenFrame& f) { f.cursorRow = 9; }, "\x1b[10;1H"},
         {"cursor hidden", [](ScreenFrame& f) { f.cursorShape = 0x2020; }, "\x1b[?25l"},
-        {"block cursor", [](ScreenFrame& f) { f.cursorShape = 0x001F; }, "\x1b[2 q"},
         {"blinking bright white on red, NUL as space",
          [](ScreenFrame& f) {
              f.at(79, 24) = Cell{0, 0xCF};
@@ -231,6 +230,57 @@ TEST(FrameRendererTest, BytesBetweenPairsOfFrames) {
         std::string bytes;
         renderer.render(&blank, next, TerminalSize{80, 25}, bytes);
         EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+// The terminal's own cursor style (xterm: a steady block; a user's blinking bar) stays until the
+// program shows another shape, and comes back with the normal shape.
+TEST(FrameRendererTest, CursorStyleIsTheTerminalsOwnUnlessTheBlockIsShown) {
+    for (const auto style : {TerminalCapabilities::CursorStyle::decscusr,
+                             TerminalCapabilities::CursorStyle::linuxConsole}) {
+        const bool decscusr = style == TerminalCapabilities::CursorStyle::decscusr;
+        SCOPED_TRACE(decscusr ? "DECSCUSR" : "Linux console");
+        TerminalCapabilities capabilities;
+        capabilities.cursorStyle = style;
+        FrameRenderer renderer(capabilities);
+        if (decscusr) {
+            renderer.setNormalCursor("\x1b[5 q");
+        }
+        const std::string block = decscusr ? "\x1b[2 q" : "\x1b[?6c";
+        const std::string normal = decscusr ? "\x1b[5 q" : "\x1b[?0c";
+        struct Step {
+            const char* name;
+            uint16_t shape;
+            bool firstFrame;
+            std::string style;
+            bool styledAfter;
+        };
+        const Step steps[] = {
+            {"first frame, normal shape", cursor_shapes::underline, true, "", false},
+            {"hidden in a popup", cursor_shapes::hidden, false, "", false},
+            {"normal again", cursor_shapes::underline, false, "", false},
+            {"overwrite mode's block", cursor_shapes::block, false, block, true},
+            {"hidden while the block is set", cursor_shapes::hidden, false, "", true},
+            {"block again", cursor_shapes::block, false, "", true},
+            {"a full redraw keeps it", cursor_shapes::block, true, "", true},
+            {"normal: the terminal's own style", cursor_shapes::underline, false, normal, false},
+        };
+        ScreenFrame shown = blankFrame();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            ScreenFrame next = blankFrame();
+            next.cursorShape = step.shape;
+            std::string bytes;
+            renderer.render(step.firstFrame ? nullptr : &shown, next, TerminalSize{80, 25}, bytes);
+            const bool styled =
+                bytes.find(" q") != std::string::npos || bytes.find("c") != std::string::npos;
+            EXPECT_EQ(styled, !step.style.empty()) << bytes;
+            if (!step.style.empty()) {
+                EXPECT_NE(bytes.find(step.style), std::string::npos) << bytes;
+            }
+            EXPECT_EQ(renderer.cursorStyled(), step.styledAfter);
+            shown = next;
+        }
     }
 }
 
@@ -279,7 +329,7 @@ TEST(FrameRendererTest, SevenBitOutputForTerminalsThatAreNoUtf8) {
         TerminalCapabilities capabilities;
         capabilities.utf8 = false;
         capabilities.decGraphics = decGraphics;
-        const FrameRenderer renderer(capabilities);
+        FrameRenderer renderer(capabilities);
         std::string bytes;
         renderer.render(nullptr, every, TerminalSize{80, 25}, bytes);
         for (const char byte : bytes) {
@@ -311,7 +361,7 @@ TEST(FrameRendererTest, SevenBitOutputForTerminalsThatAreNoUtf8) {
             TerminalCapabilities capabilities;
             capabilities.utf8 = false;
             capabilities.decGraphics = decGraphics;
-            const FrameRenderer renderer(capabilities);
+            FrameRenderer renderer(capabilities);
             const ScreenFrame blank = blankFrame();
             ScreenFrame next = blank;
             for (size_t i = 0; i < c.characters.size(); ++i) {

@@ -85,7 +85,9 @@ TEST_F(PtyTest, SessionTakesRawModeAndGivesTheTerminalBackAsFound) {
     termios after{};
     ASSERT_EQ(tcgetattr(slave_, &after), 0);
     EXPECT_TRUE(sameModes(after, original));
-    EXPECT_EQ(output(), "\x1b[0m\x1b[0 q\x1b[?1049l\x1b[?25h");
+    // The screen cleared in the default colours before the alternate screen is left; the
+    // cursor style is the terminal's own, untouched.
+    EXPECT_EQ(output(), "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h");
     restoreTerminal(); // nothing left to restore: no second leave sequence
     EXPECT_EQ(output(), "");
 }
@@ -97,16 +99,19 @@ TEST_F(PtyTest, SessionAsksForEscapePrefixedAltWhereItIsOffAndTurnsItBackOff) {
         std::string answers;
         const char* requests;
         bool altSendsEscape;
+        const char* normalCursor;
         const char* leaveStart;
     };
     const Case cases[] = {
         {"xterm with its default resources",
          "\x1b[?1036;2$y\x1b[?1039;2$y\x1bP1$r2 q\x1b\\\x1b[?64;1;2c", "\x1b[?1036h\x1b[?1039h",
-         true, "\x1b[0m\x1b[?1036l\x1b[?1039l"},
+         true, "\x1b[2 q", "\x1b[0m\x1b[?1036l\x1b[?1039l"},
         {"meta already sends Esc", "\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?62c", "\x1b[?1039h", true,
-         "\x1b[0m\x1b[?1039l"},
-        {"modes not known", "\x1b[?1036;0$y\x1b[?1039;0$y\x1b[?62c", "", false, "\x1b[0m\x1b[0 q"},
-        {"only device attributes", "\x1b[?1;2c", "", false, "\x1b[0m\x1b[0 q"},
+         "\x1b[0 q", "\x1b[0m\x1b[?1039l"},
+        {"modes not known, a blinking bar",
+         "\x1b[?1036;0$y\x1b[?1039;0$y\x1bP1$r5 q\x1b\\\x1b[?62c", "", false, "\x1b[5 q",
+         "\x1b[0m\x1b[H"},
+        {"only device attributes", "\x1b[?1;2c", "", false, "\x1b[0 q", "\x1b[0m\x1b[H"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,8 +135,13 @@ TEST_F(PtyTest, SessionAsksForEscapePrefixedAltWhereItIsOffAndTurnsItBackOff) {
             ASSERT_TRUE(session.active());
             EXPECT_EQ(session.altSendsEscape(), c.altSendsEscape);
             EXPECT_EQ(output(), std::string(c.requests) + "\x1b[?1049h");
+            EXPECT_EQ(session.normalCursor(), c.normalCursor);
+            // The display shows its block cursor when the program ends: the terminal gets its
+            // own style back first.
+            noteCursorStyled(true);
         }
-        EXPECT_EQ(output().substr(0, std::strlen(c.leaveStart)), c.leaveStart);
+        EXPECT_EQ(output().substr(0, std::strlen(c.normalCursor) + std::strlen(c.leaveStart)),
+                  std::string(c.normalCursor) + c.leaveStart);
     }
 }
 
@@ -141,7 +151,7 @@ TEST_F(PtyTest, LinuxConsoleSessionClearsInsteadOfLeavingAnAlternateScreen) {
         ASSERT_TRUE(session.active());
         EXPECT_EQ(output(), "");
     }
-    EXPECT_EQ(output(), "\x1b[0m\x1b[?0c\x1b[H\x1b[2J\x1b[?25h");
+    EXPECT_EQ(output(), "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
 }
 
 // A session that cannot show its screen refuses before it changes anything: no mode, no byte.
