@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux lrzsz python3 procps ser2net socat
+  tmux lrzsz python3 procps ser2net socat xvfb xterm xdotool
   dpkg-dev file man-db
 )
 

@@ -2,3 +2,6 @@
 # in tmux. Included by tests/e2e/CMakeLists.txt.
 quirno_e2e_cases(terminals_e2e terminals_e2e_test.py
                  ARGS --quirno $<TARGET_FILE:quirno> --sim $<TARGET_FILE:quirno-sim>)
+# In xterm under Xvfb, keys pressed with xdotool; skipped where Xvfb cannot start.
+quirno_e2e_cases(xterm_e2e xterm_e2e_test.py
+                 ARGS --quirno $<TARGET_FILE:quirno> TIMEOUT 120)
