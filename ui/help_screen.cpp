@@ -20,7 +20,7 @@ struct HelpLine {
 constexpr HelpLine helpLines[] = {
     {"", "QUIRNO serial terminal for measuring", "", ""},
     {"", "instruments.  MIT licence, see README.md", "", ""},
-    {"F1 - ", "This screen", "   <Esc> 1..0", " = F1..F10"},
+    {"F1 - ", "This screen", "   Alt-1..0", " = F1..F10"},
     {"F2 - ", "Run script file", "", ""},
     {"F3 - ", "Toggle logging data stream to disk", "", ""},
     {"F4 - ", "Toggle HEX and ASCII display", "", ""},
@@ -31,13 +31,13 @@ constexpr HelpLine helpLines[] = {
     {"F6 - ", "Save serial port configuration", "", ""},
     {"F8 - ", "Clear data screen", "   Shift-Fx", " = Alt-Fx"},
     {"Alt-Fx - ", "Run script file \"ALT-Fx.SCR\"", "", ""},
-    {"<Ctrl-PgDn> - ", "YModem Receive", "   <Esc> y", ""},
+    {"<Ctrl-PgDn> - ", "YModem Receive", "   Alt-Y", ""},
     {"      <End> - ", "Send BREAK", "", ""},
     // Left of the ASCII sample: the way to the second page of keys.
     {"AltH - ", "More keys", "", ""},
     {"", "      COLORS: ", "", ""},
     {"", "", "", ""},
-    {"             AltX - ", "Exit QUIRNO", "   <Esc> x", ""},
+    {"             AltX - ", "Exit QUIRNO", "", ""},
 };
 
 void writeHelpLine(const HelpLine& line, bool last) {

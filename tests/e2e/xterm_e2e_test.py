@@ -113,6 +113,25 @@ def xdotool(server, *words):
     return result.stdout
 
 
+def focus_xterm(server, xterm, errors):
+    """Gives the xterm window the keyboard once it is shown; under load that takes a while."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "xterm"],
+                               env=dict(os.environ, DISPLAY=server.display),
+                               capture_output=True, text=True, check=False).stdout.split()
+        if found:
+            try:
+                xdotool(server, "windowfocus", "--sync", found[0])
+                return
+            except Failure:
+                pass  # not viewable yet
+        time.sleep(0.1)
+    errors.seek(0)
+    raise Failure("no xterm window on %s (xterm %s): %s" % (server.display, xterm.poll(),
+                                                             errors.read().strip()))
+
+
 def until_it_arrives(server, instrument, key, byte):
     """Presses key until byte reaches the instrument (the first press may close the about
     screen, and the program may not have started yet)."""
@@ -162,19 +181,7 @@ def run_in_xterm(program, folder, locale):
         xterm_errors = open(os.path.join(folder, "xterm-errors"), "w+")
         xterm = subprocess.Popen(["xterm", "-geometry", "80x25", "-e", "sh", "-c", wrapper],
                                  env=env, stdout=subprocess.DEVNULL, stderr=xterm_errors)
-        window = ""
-        for _ in range(300):
-            window = subprocess.run(["xdotool", "search", "--class", "xterm"],
-                                    env=dict(os.environ, DISPLAY=server.display),
-                                    capture_output=True, text=True).stdout.split()
-            if window:
-                break
-            time.sleep(0.1)
-        if not window:
-            xterm_errors.seek(0)
-            raise Failure("no xterm window on %s (xterm %s): %s" % (
-                server.display, xterm.poll(), xterm_errors.read().strip()))
-        xdotool(server, "windowfocus", "--sync", window[0])
+        focus_xterm(server, xterm, xterm_errors)
 
         until_it_arrives(server, instrument, "a", b"a")
         quiet(instrument)

@@ -42,7 +42,7 @@ protected:
 const std::vector<std::string> helpText = {
     "QUIRNO serial terminal for measuring",
     "instruments.  MIT licence, see README.md",
-    "F1 - This screen   <Esc> 1..0 = F1..F10",
+    "F1 - This screen   Alt-1..0 = F1..F10",
     "F2 - Run script file",
     "F3 - Toggle logging data stream to disk",
     "F4 - Toggle HEX and ASCII display",
@@ -53,12 +53,12 @@ const std::vector<std::string> helpText = {
     "F6 - Save serial port configuration",
     "F8 - Clear data screen   Shift-Fx = Alt-Fx",
     "Alt-Fx - Run script file \"ALT-Fx.SCR\"",
-    "<Ctrl-PgDn> - YModem Receive   <Esc> y",
+    "<Ctrl-PgDn> - YModem Receive   Alt-Y",
     "      <End> - Send BREAK",
     "AltH - More keys     ASCII Data",
     "      COLORS:         HEX Data",
     "                Communications Error",
-    "             AltX - Exit QUIRNO   <Esc> x",
+    "             AltX - Exit QUIRNO",
 };
 
 TEST_F(InfoScreenTest, HelpShowsItsNineteenRowsBetweenTitleAndFooter) {
