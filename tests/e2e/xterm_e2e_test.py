@@ -81,10 +81,21 @@ class Instrument:
 
 
 class XServer:
+    """A private Xvfb. Parallel servers can race for a display number, so one that cannot be
+    reached is replaced, a few times, before the case is skipped."""
+
     def __init__(self):
         for tool in ("Xvfb", "xterm", "xdotool"):
             if shutil.which(tool) is None:
                 raise Skip("%s is not installed" % tool)
+        for _ in range(3):
+            self._start()
+            if self.display and self._reachable():
+                return
+            self.stop()
+        raise Skip("Xvfb did not start")
+
+    def _start(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
@@ -94,10 +105,17 @@ class XServer:
         if select.select([read_end], [], [], 10)[0]:
             number = os.read(read_end, 32).strip()
         os.close(read_end)
-        if not number:
-            self.stop()
-            raise Skip("Xvfb did not start")
-        self.display = ":" + number.decode()
+        self.display = ":" + number.decode() if number else None
+
+    def _reachable(self):
+        for _ in range(20):
+            probe = subprocess.run(["xdotool", "getdisplaygeometry"],
+                                   env=dict(os.environ, DISPLAY=self.display),
+                                   capture_output=True, check=False)
+            if probe.returncode == 0:
+                return True
+            time.sleep(0.1)
+        return False
 
     def stop(self):
         if self.process.poll() is None:
