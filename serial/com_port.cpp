@@ -144,6 +144,17 @@ uint16_t ComPort::write(const void* buffer, uint16_t count, int32_t timeout) {
     return code == serialSuccess ? count : 0;
 }
 
+int16_t ComPort::writeSome(const void* buffer, uint16_t count, int32_t timeout, uint16_t& taken) {
+    taken = 0;
+    if (!isOpen()) {
+        return serialNotOpen;
+    }
+    const int16_t code = timeout == 0 ? serialService().writeBlock(*handle_, buffer, count)
+                                      : timedWriteBlock(buffer, count, timeout);
+    taken = handle_->count;
+    return code;
+}
+
 int16_t ComPort::writeChar(int16_t character, int32_t timeout) {
     if (!isOpen()) {
         return serialNotOpen;

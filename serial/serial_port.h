@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/files/regular_file.h"
@@ -71,6 +72,13 @@ public:
                           TransferProgressCallback progressCallback,
                           std::function<void()> whenQuiet = {},
                           std::vector<FileIdentity> keepOut = {});
+    // The files at paths sent as one YMODEM batch (defined in serial/ymodem_send.cpp), with the
+    // same callbacks; the progress counts the bytes the receiver has acknowledged.
+    int16_t sendYmodem(const std::vector<std::string>& paths, TransferStatusCallback statusCallback,
+                       TransferProgressCallback progressCallback,
+                       std::function<void()> whenQuiet = {});
+    // write that tells how far it got: the service's code, and the bytes taken in taken.
+    int16_t writeSome(const void* buffer, uint16_t count, int32_t timeout, uint16_t& taken);
 
     int16_t close() override;
     int16_t sendBreak(int32_t milliseconds) override;

@@ -29,14 +29,14 @@ int32_t YmodemPortLine::readWaiting(uint8_t* buffer, int32_t count) {
     return port_.read(buffer, static_cast<uint16_t>(std::clamp<int32_t>(count, 0, UINT16_MAX)), 0);
 }
 
-// Byte by byte, so that the service's own code comes back and the bytes taken are known: the
-// engine writes single control bytes and one 20-byte cancel sequence.
+// In one go, so that a block costs one system call; the bytes taken are known either way.
 int16_t YmodemPortLine::write(const uint8_t* data, int16_t count, int16_t& taken) {
-    for (taken = 0; taken < count; ++taken) {
-        int16_t result = port_.writeChar(data[taken], writeTryMs);
-        if (result != serialSuccess) {
-            return serialBusy(result) ? busy : result;
-        }
+    uint16_t moved = 0;
+    const int16_t result = port_.writeSome(data, static_cast<uint16_t>(std::max<int16_t>(count, 0)),
+                                           writeTryMs, moved);
+    taken = static_cast<int16_t>(moved);
+    if (result == serialSuccess) {
+        return 0;
     }
-    return 0;
+    return serialBusy(result) ? busy : result;
 }

@@ -6,7 +6,7 @@
 #include "serial/ymodem_line.h"
 
 // The YMODEM line over a ComPort: its timed byte read, its plain block read for what is already
-// waiting, and its byte writes, which give back the service's own codes.
+// waiting, and its writes, which give back the service's own codes.
 class YmodemPortLine : public YmodemLine {
 public:
     explicit YmodemPortLine(ComPort& serialPort, std::function<void()> whenQuiet = {})

@@ -1,0 +1,128 @@
+// The sender's side of the conversation: the receiver's answers, writes against a deadline, the
+// cancel sequence, the abort check and the status messages.
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "serial/ymodem_protocol.h"
+#include "serial/ymodem_sender.h"
+
+namespace {
+
+constexpr int32_t sliceMs = 1000;
+constexpr int32_t cancelSequenceSeconds = 60;
+constexpr int maxStatusLength = 85;
+
+} // namespace
+
+// Bytes that are no answer (line noise, the echo of a block) are passed over; the wait ends at
+// its deadline however many of them come.
+YmodemSender::Answer YmodemSender::awaitAnswer(int32_t waitMs) {
+    const int64_t deadline = io_.clock.milliseconds() + waitMs;
+    while (io_.clock.milliseconds() < deadline) {
+        const auto slice =
+            static_cast<int32_t>(std::min<int64_t>(sliceMs, deadline - io_.clock.milliseconds()));
+        const int byte = io_.line.readByte(slice);
+        if (byte < 0) {
+            if (abortRequested()) {
+                return Answer::aborted;
+            }
+            continue;
+        }
+        const int previous = lastAnswer_;
+        lastAnswer_ = byte;
+        switch (byte) {
+        case ymodemAck:
+            return Answer::ack;
+        case ymodemNak:
+        case ymodemCrcRequest:
+            return Answer::request;
+        case ymodemCan:
+            if (previous == ymodemCan) {
+                return Answer::cancelled;
+            }
+            break;
+        default:
+            if (abortRequested()) {
+                return Answer::aborted;
+            }
+            break;
+        }
+    }
+    return Answer::silence;
+}
+
+// Retries while the line is busy, until the deadline.
+YmodemSender::Flow YmodemSender::write(const uint8_t* data, int16_t count, int32_t seconds) {
+    const int64_t deadline = io_.clock.milliseconds() + int64_t{seconds} * 1000;
+    for (;;) {
+        int16_t taken = 0;
+        const int16_t result = io_.line.write(data, count, taken);
+        if (result == 0) {
+            return Flow::goOn;
+        }
+        if (result != YmodemLine::busy) {
+            show("Error %d sending buffer", result);
+            return Flow::failed;
+        }
+        taken = std::clamp<int16_t>(taken, 0, count);
+        data += taken;
+        count = static_cast<int16_t>(count - taken);
+        if (abortRequested()) {
+            return Flow::aborted;
+        }
+        if (io_.clock.milliseconds() >= deadline) {
+            show("Timeout error sending buffer");
+            return Flow::failed;
+        }
+    }
+}
+
+void YmodemSender::endWithCancel() {
+    if (fileOpen_) {
+        fileOpen_ = false;
+        io_.files.close();
+    }
+    uint8_t sequence[20];
+    std::fill(sequence, sequence + 10, ymodemCan);
+    std::fill(sequence + 10, sequence + 20, ymodemBs);
+    write(sequence, sizeof sequence, cancelSequenceSeconds);
+    io_.pause(1000);
+    io_.line.discardInput();
+}
+
+bool YmodemSender::abortRequested() {
+    TransferProgress progress;
+    progress.fileName = fileName_.empty() ? nullptr : fileName_.c_str();
+    progress.blockNumber = static_cast<int32_t>(std::min<int64_t>(blockNumber_, INT32_MAX));
+    progress.bytesReceived = static_cast<int32_t>(std::min<int64_t>(bytesAcknowledged_, INT32_MAX));
+    progress.fileLength = static_cast<int32_t>(std::min<int64_t>(fileLength_, INT32_MAX));
+    if (io_.progress) {
+        io_.progress(progress);
+    }
+    while (io_.keyboard.keyWaiting()) {
+        const int key = io_.keyboard.readKey();
+        if (key == key_codes::escape) {
+            show("Transfer aborted...");
+            return true;
+        }
+        // An extended key's scan code is no key of its own: it is thrown away with it.
+        if (key == key_codes::extended && io_.keyboard.keyWaiting()) {
+            io_.keyboard.readKey();
+        }
+    }
+    return false;
+}
+
+void YmodemSender::show(const char* format, ...) {
+    char text[maxStatusLength + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (io_.status) {
+        io_.status(text);
+    }
+}
