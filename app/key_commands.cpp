@@ -14,6 +14,7 @@
 #include "ui/info_screens.h"
 #include "ui/setup_dialog.h"
 #include "ui/status_bar.h"
+#include "ui/ymodem_send_window.h"
 #include "ui/ymodem_window.h"
 
 namespace {
@@ -90,6 +91,11 @@ void handleExtendedKey(int scanCode) {
         break;
     case key_codes::ctrlPageDown:
         receiveYmodem();
+        break;
+    // Alt-S for desktops that take Ctrl-PgUp for themselves.
+    case key_codes::ctrlPageUp:
+    case key_codes::altS:
+        sendYmodem();
         break;
     case key_codes::altX:
         terminal.exitRequested = 1;

@@ -109,26 +109,22 @@ std::vector<FileIdentity> programsOwnFiles() {
 
 } // namespace
 
-void receiveYmodem() {
-    leaveDataScreen();
-    PopupWindow popup;
+void openTransferWindow(PopupWindow& popup, const char* title) {
     popup.left = windowLeft;
     popup.right = windowRight;
     popup.top = static_cast<int16_t>(screenRows / 2 - 3);
     popup.bottom = static_cast<int16_t>(screenRows / 2 + 3);
     popup.open();
-    popup.drawTitle("YMODEM Receive");
+    popup.drawTitle(title);
     popup.drawFooter("<ESC> to abort");
     console().gotoXY(fieldColumn, rulerRow);
     console().putText(ruler);
+}
 
-    terminal.port.receiveYmodem(
-        showTransferStatus, showTransferProgress, [] { console().present(true); },
-        programsOwnFiles());
-
+void closeTransferWindow(PopupWindow& popup, const char* footer) {
     console().textBackground(colourScheme.popupBack);
     console().textColor(colourScheme.popupText);
-    popup.drawFooter("  END Receive  ");
+    popup.drawFooter(footer);
     console().present(true);
     speaker().tone(toneHz, toneMs);
     // The speaker may return before its tone has ended.
@@ -136,6 +132,16 @@ void receiveYmodem() {
     pauseMilliseconds(closingWaitMs);
     popup.close();
     returnToDataScreen();
+}
+
+void receiveYmodem() {
+    leaveDataScreen();
+    PopupWindow popup;
+    openTransferWindow(popup, "YMODEM Receive");
+    terminal.port.receiveYmodem(
+        showTransferStatus, showTransferProgress, [] { console().present(true); },
+        programsOwnFiles());
+    closeTransferWindow(popup, "  END Receive  ");
 }
 
 // Both callbacks present the screen as every pass does, at most one frame every few

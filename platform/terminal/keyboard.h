@@ -63,6 +63,7 @@ constexpr int ctrlEnd = 0x75;
 constexpr int ctrlPageDown = 0x76;
 constexpr int ctrlHome = 0x77;
 constexpr int ctrlPageUp = 0x84;
+constexpr int altS = 0x1F;
 constexpr int altX = 0x2D;
 constexpr int altD = 0x20;
 constexpr int altH = 0x23;

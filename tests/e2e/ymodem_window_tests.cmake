@@ -3,3 +3,8 @@
 quirno_e2e_cases(ymodem_window_e2e ymodem_window_e2e_test.py
                  ARGS --quirno $<TARGET_FILE:quirno>
                  TIMEOUT 120)
+
+# The YMODEM send of the real program in tmux, against lrzsz's rb.
+quirno_e2e_cases(ymodem_send_window_e2e ymodem_send_window_e2e_test.py
+                 ARGS --quirno $<TARGET_FILE:quirno>
+                 TIMEOUT 120)

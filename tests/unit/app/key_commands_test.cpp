@@ -137,6 +137,20 @@ TEST_F(KeyCommandTest, EndSendsABreakOf700Milliseconds) {
     EXPECT_EQ(written(), "");
 }
 
+TEST_F(KeyCommandTest, CtrlPgUpAndAltSAskForFilesToSend) {
+    for (int scanCode : {key_codes::ctrlPageUp, key_codes::altS}) {
+        SCOPED_TRACE(scanCode);
+        const std::vector<Cell> before = console().frame().cells;
+        keys_.pushExtended(scanCode);
+        keys_.push(key_codes::escape);
+        runPass();
+        // The prompt took the Esc: it never reached the line.
+        EXPECT_EQ(written(), "");
+        EXPECT_EQ(keys_.queued(), 0u);
+        EXPECT_TRUE(console().frame().cells == before);
+    }
+}
+
 TEST_F(KeyCommandTest, AltXRequestsTheEndWithoutSendingAnything) {
     keys_.pushExtended(key_codes::altX);
     runPass();
