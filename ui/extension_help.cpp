@@ -19,7 +19,8 @@ struct ExtensionKey {
 constexpr ExtensionKey extensionKeys[] = {
     {"Alt-H  <Esc> h", "This screen"},      {"Alt-D  <Esc> d", "Toggle DTR"},
     {"Alt-R  <Esc> r", "Toggle RTS"},       {"Alt-P  <Esc> p", "Pulse DTR: 250 ms off"},
-    {"Alt-M  <Esc> m", "Show modem lines"},
+    {"Alt-M  <Esc> m", "Show modem lines"}, {"PgUp", "Scrollback view"},
+    {"Ctrl-PgUp  Alt-S", "YModem Send"},
 };
 
 constexpr int keyWidth = 16;
