@@ -12,6 +12,7 @@
 #include "state/terminal_state.h"
 #include "ui/extension_help.h"
 #include "ui/info_screens.h"
+#include "ui/scrollback_view.h"
 #include "ui/setup_dialog.h"
 #include "ui/status_bar.h"
 #include "ui/ymodem_send_window.h"
@@ -23,9 +24,16 @@ void sendCharacter(int character) {
     terminal.port.writeChar(static_cast<int16_t>(character), 0);
 }
 
+// What the data screen held goes into the history before it is cleared, down to the cursor's
+// row (the rows below it were never written since the screen was last cleared).
 void clearDataScreen() {
-    console().window(1, 1, Console::columns, screenRows - 1);
-    console().clearWindow();
+    Console& screen = console();
+    const int lastRow = screen.whereX() > 1 ? screen.whereY() : screen.whereY() - 1;
+    for (int row = 0; row < lastRow; ++row) {
+        scrollbackHistory().push(&screen.frame().at(0, row));
+    }
+    screen.window(1, 1, Console::columns, screenRows - 1);
+    screen.clearWindow();
 }
 
 // Alt-Fn runs ALT-Fn.SCR of the program's directory.
@@ -38,6 +46,10 @@ void runAltFunctionScript(int scanCode) {
 
 void handleKey() {
     const int key = keyboard().readKey();
+    if (scrollbackViewOpen()) {
+        scrollbackKey(key, key == key_codes::extended ? keyboard().readKey() : 0);
+        return;
+    }
     if (key == key_codes::extended) {
         handleExtendedKey(keyboard().readKey());
     } else {
@@ -85,6 +97,9 @@ void handleExtendedKey(int scanCode) {
         break;
     case key_codes::up:
         commandBuffer();
+        break;
+    case key_codes::pageUp:
+        openScrollbackView();
         break;
     case key_codes::end:
         terminal.port.sendBreak(breakMilliseconds);

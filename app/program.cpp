@@ -9,6 +9,7 @@
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
 #include "ui/info_screens.h"
+#include "ui/scrollback_view.h"
 #include "ui/status_bar.h"
 #include "ui/usage_text.h"
 
@@ -23,6 +24,7 @@ constexpr char logIncompleteMessage[] =
 void start(const char* executablePath, int argumentCount, const char* const* arguments) {
     initialiseState(executablePath);
     applySettingsAndOptions(argumentCount, arguments);
+    startScrollback();
     if (terminal.exitRequested == 0) {
         drawStatusBar();
     }

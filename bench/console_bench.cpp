@@ -10,6 +10,7 @@
 #include "platform/terminal/console.h"
 #include "platform/terminal/frame_renderer.h"
 #include "platform/terminal/memory_display.h"
+#include "platform/terminal/scrollback_history.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ void drawAscii(benchmark::State& state) {
     MemoryDisplay display;
     Console screen;
     screen.attach(display);
+    ScrollbackHistory history(10000);
+    if (state.range(0) != 0) {
+        screen.keepScrolledRows(&history, 1, 24);
+    }
     screen.window(1, 1, 80, 24);
     const std::vector<uint8_t> batch = asciiBatch();
     for (auto _ : state) {
@@ -38,13 +43,18 @@ void drawAscii(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch.size()));
 }
-BENCHMARK(drawAscii);
+// The argument: 1 keeps the rows that scroll off in a history, as the program does.
+BENCHMARK(drawAscii)->Arg(0)->Arg(1);
 
 // HEX as the main loop draws it: each received byte as two digits, the batch in one call.
 void drawHex(benchmark::State& state) {
     MemoryDisplay display;
     Console screen;
     screen.attach(display);
+    ScrollbackHistory history(10000);
+    if (state.range(0) != 0) {
+        screen.keepScrolledRows(&history, 1, 24);
+    }
     screen.window(1, 1, 80, 24);
     const std::vector<uint8_t> batch = asciiBatch();
     std::vector<uint8_t> digits(batch.size() * 2);
@@ -59,7 +69,8 @@ void drawHex(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch.size()));
 }
-BENCHMARK(drawHex);
+// The argument: 1 keeps the rows that scroll off in a history, as the program does.
+BENCHMARK(drawHex)->Arg(0)->Arg(1);
 
 // Two screens that differ in every cell, characters and colours: each frame is a full repaint.
 void renderChangedScreen(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/terminal/memory_display.h"
+#include "platform/terminal/scrollback_history.h"
 
 namespace {
 
@@ -144,6 +145,9 @@ void Console::putText(const uint8_t* bytes, size_t count) {
 }
 
 void Console::scrollWindowUp() {
+    if (history_ != nullptr && inHistoryWindow()) {
+        history_->push(&frame_.at(0, top_));
+    }
     const size_t width = static_cast<size_t>(right_ - left_ + 1);
     if (width == columns) {
         // The data screen: its rows lie end to end.
@@ -230,7 +234,22 @@ void Console::closePopup() {
     frame_.popupBottom = popups_.empty() ? -1 : popups_.back().second;
 }
 
+void Console::keepScrolledRows(ScrollbackHistory* history, int top, int bottom) {
+    history_ = history;
+    historyTop_ = top - 1;
+    historyBottom_ = bottom - 1;
+}
+
+bool Console::inHistoryWindow() const {
+    return left_ == 0 && right_ == columns - 1 && top_ == historyTop_ && bottom_ == historyBottom_;
+}
+
 bool Console::present(bool force) {
+    if (overlay_ != nullptr && inHistoryWindow()) {
+        shown_ = frame_;
+        overlay_->cover(shown_);
+        return display_->show(shown_, force);
+    }
     return display_->show(frame_, force);
 }
 

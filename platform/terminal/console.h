@@ -8,6 +8,8 @@
 
 #include "platform/terminal/screen_frame.h"
 
+class ScrollbackHistory;
+
 // The state of the text screen in the BIOS form the settings file stores, in this exact order.
 // Window and cursor are 1-based; the cursor is relative to the window.
 struct ScreenInfo {
@@ -35,6 +37,14 @@ public:
     // when it showed a frame only a few milliseconds ago; a later call catches up. False when
     // it put the frame off.
     virtual bool show(const ScreenFrame& frame, bool force) = 0;
+};
+
+// Something shown over the screen's cells without changing them: a view drawn into the frame
+// that goes to the display.
+class ScreenOverlay {
+public:
+    virtual ~ScreenOverlay() = default;
+    virtual void cover(ScreenFrame& shown) const = 0;
 };
 
 namespace text_modes {
@@ -110,6 +120,13 @@ public:
     uint16_t cursorShape() const { return frame_.cursorShape; }
     void setCursorShape(uint16_t shape) { frame_.cursorShape = shape; }
 
+    // Rows that scroll off the top of the full-width window from row top to row bottom (the
+    // data screen) go to history; null keeps none.
+    void keepScrolledRows(ScrollbackHistory* history, int top, int bottom);
+    // The overlay covers what the display is shown while that window is the current one, so a
+    // popup (which sets a window of its own) shows over the cells beneath it; null for none.
+    void setOverlay(const ScreenOverlay* overlay) { overlay_ = overlay; }
+
     // Hands the current frame to the display. Call after a pass that changed the screen; force
     // before waiting for anything, so the screen is shown while the program waits.
     // False when the display put the frame off (see Display::show).
@@ -121,9 +138,17 @@ private:
     void scrollWindowUp();
     void fillCells(int row, int fromColumn, int toColumn);
 
+    bool inHistoryWindow() const;
+
     ScreenFrame frame_;
     std::vector<std::pair<int, int>> popups_;
     Display* display_;
+    ScrollbackHistory* history_ = nullptr;
+    int historyTop_ = 0;
+    int historyBottom_ = 0;
+    const ScreenOverlay* overlay_ = nullptr;
+    // What the display is given while an overlay covers the frame.
+    ScreenFrame shown_;
     int mode_ = text_modes::colour80x25;
     // Window, 0-based and inclusive.
     int left_ = 0;
