@@ -53,10 +53,10 @@ TEST_F(KeyCommandTest, TypedCharactersAreRememberedAsALineAtCr) {
 }
 
 TEST_F(KeyCommandTest, KeysWithoutACommandSendNothingAndChangeNothing) {
-    const int unbound[] = {key_codes::f7,     key_codes::f9,       key_codes::f10,
-                           key_codes::pageUp, key_codes::pageDown, key_codes::home,
-                           key_codes::down,   key_codes::left,     key_codes::right,
-                           0x1E /* Alt-A */,  0x2C /* Alt-Z */,    key_codes::insert};
+    const int unbound[] = {key_codes::f7,       key_codes::f9,    key_codes::f10,
+                           key_codes::pageDown, key_codes::home,  key_codes::down,
+                           key_codes::left,     key_codes::right, 0x1E /* Alt-A */,
+                           0x2C /* Alt-Z */,    key_codes::insert};
     console().putText("data");
     const std::vector<Cell> before = console().frame().cells;
     for (int scanCode : unbound) {
