@@ -7,12 +7,13 @@
 // through this machine's serial service, as the program opens its port. Standard output is that
 // terminal too, so everything the tool reports goes to standard error: every status message as
 // "status: TEXT", then "result: R" (0 completed, -1 failed, -2 aborted) and "BPS:N", the file
-// bytes per second from the first request to the end. Exit status 0 when the batch completed,
-// 1 when it failed or was aborted, 2 when the set-up failed.
+// bytes per second from the first header to the last EOT acknowledged. Exit status 0 when the batch
+// completed, 1 when it failed or was aborted, 2 when the set-up failed.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,24 +49,37 @@ int main(int argc, char** argv) {
     QueueKeyboard keys;
     installKeyboard(keys);
     bool escaped = false;
-    auto status = [](const char* text) { std::fprintf(stderr, "status: %s\n", text); };
+    // The transfer as sb measures its own: from the first header to the last EOT acknowledged,
+    // without the wait for the receiver's first request and the end of the batch.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> firstHeader;
+    Clock::time_point lastEnd{};
+    auto status = [&](const char* text) {
+        std::fprintf(stderr, "status: %s\n", text);
+        const std::string message = text;
+        if (message.starts_with("Sending ") && !firstHeader) {
+            firstHeader = Clock::now();
+        }
+        if (message.starts_with("End of file ")) {
+            lastEnd = Clock::now();
+        }
+    };
     auto progress = [&](const TransferProgress& state) {
         if (escapeAfter >= 0 && !escaped && state.bytesReceived >= escapeAfter) {
             escaped = true;
             keys.push(27);
         }
     };
-    const auto start = std::chrono::steady_clock::now();
     const int16_t result = port.sendYmodem(files, status, progress);
     const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        firstHeader ? std::chrono::duration<double>(lastEnd - *firstHeader).count() : 0.0;
     long long bytes = 0;
     for (const std::string& file : files) {
         struct stat info {};
         bytes += stat(file.c_str(), &info) == 0 ? info.st_size : 0;
     }
     std::fprintf(stderr, "result: %d\nBPS:%lld\n", result,
-                 static_cast<long long>(static_cast<double>(bytes) / seconds));
+                 seconds > 0 ? static_cast<long long>(static_cast<double>(bytes) / seconds) : 0);
     port.close();
     return result == 0 ? 0 : 1;
 }
