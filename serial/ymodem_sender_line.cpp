@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int32_t sliceMs = 1000;
+// How often a wait looks at the keyboard: Escape must end the transfer well within a second.
+constexpr int32_t sliceMs = 100;
 constexpr int32_t cancelSequenceSeconds = 60;
 constexpr int maxStatusLength = 85;
 
