@@ -136,9 +136,7 @@ YmodemSender::Flow YmodemSender::awaitRequest() {
             crcMode_ = lastAnswer_ == ymodemCrcRequest;
             // A receiver that started first has asked every few seconds: only the last request
             // is answered, or the repeats would be taken for NAKs of the block.
-            uint8_t stale[64];
-            while (io_.line.readWaiting(stale, sizeof stale) > 0) {
-            }
+            io_.line.discardInput();
             return Flow::goOn;
         }
         if (Flow flow = countFailure(answer, "the request"); flow != Flow::goOn) {
