@@ -18,9 +18,10 @@ void announce(const PortSettings& settings, const char* what) {
     terminal.annotationText += text.c_str();
 }
 
+// Never waits: a network port that is still connecting is taken up by a later retry.
 bool reopen() {
     const PortSettings& s = terminal.lostPortSettings;
-    return terminal.port.open(s.port, s.baud, s.parity, s.dataBits, s.stopBits) == 1;
+    return terminal.port.openWithoutWaiting(s.port, s.baud, s.parity, s.dataBits, s.stopBits) == 1;
 }
 
 void scheduleRetry(const TimeStamp& now) {

@@ -33,6 +33,16 @@ ComPort::~ComPort() {
 }
 
 int16_t ComPort::open(int16_t port, int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
+    return open(port, baud, parity, dataBits, stopBits, true);
+}
+
+int16_t ComPort::openWithoutWaiting(int16_t port, int32_t baud, char parity, int16_t dataBits,
+                                    int16_t stopBits) {
+    return open(port, baud, parity, dataBits, stopBits, false);
+}
+
+int16_t ComPort::open(int16_t port, int32_t baud, char parity, int16_t dataBits, int16_t stopBits,
+                      bool wait) {
     close();
     if (PortTable::holds(port) && portTable[port].open == 1) {
         errorReporter.report("Port Conflict", 0);
@@ -45,7 +55,12 @@ int16_t ComPort::open(int16_t port, int32_t baud, char parity, int16_t dataBits,
     record_.stopBits = stopBits;
     handle_ = nullptr;
     if (PortTable::holds(port)) {
-        handle_ = serialService().open(port, baud, parity, dataBits, stopBits);
+        SerialService& service = serialService();
+        handle_ = wait ? service.open(port, baud, parity, dataBits, stopBits)
+                       : service.openWithoutWaiting(port, baud, parity, dataBits, stopBits);
+    }
+    if (handle_ != nullptr && handle_->status == serialOpenPending) {
+        return 0;
     }
     if (handle_ != nullptr && handle_->status == serialSuccess && !applyLineControl()) {
         // Without the handshaking it was asked for, the line would lose data unnoticed.

@@ -61,6 +61,10 @@ public:
     // 1 when the port is open with these settings, 0 otherwise (through errorReporter:
     // "Port Conflict" or "Cannot Open Port").
     int16_t open(int16_t port, int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
+    // As open, without waiting for a connection still being made (serialService's
+    // openWithoutWaiting): 0 while it goes on, reported as nothing; a later call takes it up.
+    int16_t openWithoutWaiting(int16_t port, int32_t baud, char parity, int16_t dataBits,
+                               int16_t stopBits);
     const PortSettings& settings() const { return record_; }
     // Change the line of an open port in place; 1 on success.
     int16_t reconfigure(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
@@ -123,6 +127,8 @@ private:
     // The handshaking and DTR/RTS of the run's line control, on a port just opened; false when
     // the handshaking asked for cannot be had.
     bool applyLineControl();
+    int16_t open(int16_t port, int32_t baud, char parity, int16_t dataBits, int16_t stopBits,
+                 bool wait);
 
     std::unique_ptr<SerialHandle> handle_;
     PortSettings record_;

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/terminal/terminal_session.h"
 
@@ -172,6 +173,48 @@ NetworkConnection connectWithin(const NetworkAddress& address, int32_t milliseco
     default:
         return failed(Failure::system, std::strerror(lastError));
     }
+}
+
+struct BackgroundConnect::Shared {
+    std::mutex mutex;
+    bool abandoned = false;
+    std::optional<NetworkConnection> outcome; // set when the attempt is over
+};
+
+BackgroundConnect::BackgroundConnect(const NetworkAddress& address, int32_t milliseconds)
+    : shared_(std::make_shared<Shared>()) {
+    auto run = [shared = shared_, address, milliseconds] {
+        NetworkConnection connection = connectWithin(address, milliseconds);
+        std::lock_guard lock(shared->mutex);
+        if (shared->abandoned) {
+            if (connection.fd >= 0) {
+                ::close(connection.fd);
+            }
+            return;
+        }
+        shared->outcome = std::move(connection);
+    };
+    sigset_t previous;
+    blockTerminalSignalsInThisThread(&previous);
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error&) {
+        shared_->outcome = failed(NetworkConnection::Failure::system, std::strerror(EAGAIN));
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+BackgroundConnect::~BackgroundConnect() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->abandoned = true;
+    if (shared_->outcome && shared_->outcome->fd >= 0) {
+        ::close(shared_->outcome->fd);
+    }
+}
+
+std::optional<NetworkConnection> BackgroundConnect::take() {
+    std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->outcome, std::nullopt);
 }
 
 NetworkConnection probeNetworkPort(const NetworkAddress& address, int32_t milliseconds) {

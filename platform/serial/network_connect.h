@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/serial/network_address.h"
@@ -24,3 +26,23 @@ NetworkConnection connectWithin(const NetworkAddress& address, int32_t milliseco
 // Whether the server answers now: connects and closes again at once, sending nothing. The
 // result's fd is always -1.
 NetworkConnection probeNetworkPort(const NetworkAddress& address, int32_t milliseconds);
+
+// connectWithin in a thread of its own, for a caller that must not wait for it (a lost port
+// tried again while the program goes on). Dropping it abandons the attempt: a connection made
+// afterwards is closed at once.
+class BackgroundConnect {
+public:
+    BackgroundConnect(const NetworkAddress& address, int32_t milliseconds);
+    ~BackgroundConnect();
+    BackgroundConnect(const BackgroundConnect&) = delete;
+    BackgroundConnect& operator=(const BackgroundConnect&) = delete;
+
+    // The outcome once the attempt is over, handed out once (the caller then owns the socket);
+    // empty while it goes on.
+    std::optional<NetworkConnection> take();
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};

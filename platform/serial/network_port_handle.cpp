@@ -36,7 +36,11 @@ int16_t NetworkPortHandle::fail(int16_t code) {
 
 void NetworkPortHandle::open(const NetworkAddress& address, int32_t baud, char parity,
                              int16_t dataBits, int16_t stopBits, int32_t connectMilliseconds) {
-    NetworkConnection connection = connectWithin(address, connectMilliseconds);
+    open(connectWithin(address, connectMilliseconds), address, baud, parity, dataBits, stopBits);
+}
+
+void NetworkPortHandle::open(NetworkConnection connection, const NetworkAddress& address,
+                             int32_t baud, char parity, int16_t dataBits, int16_t stopBits) {
     if (connection.fd < 0) {
         fail(connectFailure(connection.failure));
         return;

@@ -34,6 +34,9 @@ public:
     // on failure (serialNoDevice when the server cannot be reached).
     void open(const NetworkAddress& address, int32_t baud, char parity, int16_t dataBits,
               int16_t stopBits, int32_t connectMilliseconds = networkConnectMilliseconds);
+    // As open, with the outcome of a connect made already (a BackgroundConnect's).
+    void open(NetworkConnection connection, const NetworkAddress& address, int32_t baud,
+              char parity, int16_t dataBits, int16_t stopBits);
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
 

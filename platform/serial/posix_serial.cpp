@@ -1,6 +1,8 @@
 #include "platform/serial/posix_serial.h"
 
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/serial/network_address.h"
 #include "platform/serial/network_port_handle.h"
@@ -16,6 +18,7 @@ public:
 
     std::unique_ptr<SerialHandle> open(int16_t port, int32_t baud, char parity, int16_t dataBits,
                                        int16_t stopBits) override {
+        pending_.reset();
         std::string path = serialDevicePath(port);
         if (isNetworkPortName(path)) {
             return openNetworkPort(path, baud, parity, dataBits, stopBits);
@@ -27,6 +30,38 @@ public:
             handle->status = serialNoDevice;
         } else {
             handle->open(path, baud, parity, dataBits, stopBits);
+        }
+        return handle;
+    }
+
+    std::unique_ptr<SerialHandle> openWithoutWaiting(int16_t port, int32_t baud, char parity,
+                                                     int16_t dataBits, int16_t stopBits) override {
+        const std::string path = serialDevicePath(port);
+        const std::optional<NetworkAddress> address = parseNetworkAddress(path);
+        if (!address || !serialParametersValid(baud, parity, dataBits, stopBits)) {
+            return open(port, baud, parity, dataBits, stopBits);
+        }
+        if (pending_ && (pending_->port != port || pending_->path != path)) {
+            pending_.reset();
+        }
+        auto handle = std::make_unique<NetworkPortHandle>();
+        std::optional<NetworkConnection> outcome;
+        if (pending_) {
+            outcome = pending_->connect.take();
+        }
+        if (outcome) {
+            const bool connected = outcome->fd >= 0;
+            handle->open(std::move(*outcome), *address, baud, parity, dataBits, stopBits);
+            pending_.reset();
+            if (connected) {
+                return handle;
+            }
+        }
+        if (!pending_) {
+            pending_.emplace(port, path, *address);
+        }
+        if (!outcome) {
+            handle->status = serialOpenPending;
         }
         return handle;
     }
@@ -156,6 +191,15 @@ public:
     }
 
 private:
+    // A network port being connected for openWithoutWaiting.
+    struct PendingOpen {
+        PendingOpen(int16_t index, std::string name, const NetworkAddress& address)
+            : port(index), path(std::move(name)), connect(address, networkConnectMilliseconds) {}
+        int16_t port;
+        std::string path;
+        BackgroundConnect connect;
+    };
+
     static std::unique_ptr<SerialHandle> openNetworkPort(const std::string& name, int32_t baud,
                                                          char parity, int16_t dataBits,
                                                          int16_t stopBits) {
@@ -180,6 +224,8 @@ private:
         }
         return &port;
     }
+
+    std::optional<PendingOpen> pending_;
 };
 
 } // namespace

@@ -30,6 +30,9 @@ constexpr int16_t serialDeviceLost = -8;
 constexpr int16_t serialIoError = -9;
 // The port has no such control: a pseudo-terminal's modem lines, handshaking a device cannot do.
 constexpr int16_t serialNotAvailable = -10;
+// The open goes on in the background (a connection to a device server still being made); see
+// SerialService::openWithoutWaiting.
+constexpr int16_t serialOpenPending = -11;
 
 // The two codes after which a write is worth trying again.
 constexpr bool serialBusy(int code) {
@@ -90,6 +93,18 @@ public:
     // Parity is a letter N, O, E, M or S in either case.
     virtual std::unique_ptr<SerialHandle> open(int16_t port, int32_t baud, char parity,
                                                int16_t dataBits, int16_t stopBits) = 0;
+    // As open, for a caller that must not wait (a lost port tried again while the program goes
+    // on). Where opening takes long (a network port: name look-up and connect) the first call
+    // starts it in the background and answers serialOpenPending; a later call for the same port
+    // takes the outcome, opened with the line it gives, or the failure (a failure starts the
+    // next attempt), or serialOpenPending again while it goes on. An open in between, or one of
+    // another port, abandons it.
+    // A backend that opens at once opens here as open does.
+    virtual std::unique_ptr<SerialHandle> openWithoutWaiting(int16_t port, int32_t baud,
+                                                             char parity, int16_t dataBits,
+                                                             int16_t stopBits) {
+        return open(port, baud, parity, dataBits, stopBits);
+    }
     // Releases the port; the handle is then closed (serialNotOpen from every operation).
     virtual int16_t close(SerialHandle& handle) = 0;
     virtual int16_t setLineParameters(SerialHandle& handle, int32_t baud, char parity,

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include "platform/serial/serial_device_paths.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
+#include "tests/unit/platform/fake_network_server.h"
 #include "tests/unit/platform/serial_pty_pair.h"
 #include "ui/status_bar.h"
 
@@ -230,6 +232,56 @@ TEST_F(PortWatchTest, APseudoTerminalNamedDirectlyIsNotReopenedOnceItsNumberIsGi
     }
     passes(1);
     EXPECT_EQ(row(1), "{COM2 lost}");
+    clearPortPathOptions();
+}
+
+TEST_F(PortWatchTest, KeysAreHandledWhileALostNetworkPortIsConnectingAgain) {
+    using namespace std::chrono_literals;
+    terminal.port.close();
+    doubles_.install(posixSerialService());
+    FakeServer server(0);
+    ASSERT_TRUE(
+        parsePortPathOption(("/COM2=tcp:127.0.0.1:" + std::to_string(server.port())).c_str()));
+    ASSERT_EQ(terminal.port.open(com2, 9600, 'N', 8, 1), 1);
+    ASSERT_TRUE(server.accept());
+    server.send("before");
+    // From now on the server takes no connection: a connect waits for an answer until its bound.
+    FullQueue queue(server);
+    ASSERT_TRUE(queue.full());
+    server.hangUp();
+    const auto until = [this](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            clock_.advance(portRetryHundredths);
+            passes(2);
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([] { return terminal.portLost != 0; }));
+    passes(1);
+    EXPECT_EQ(row(1), "before{COM2 lost}");
+
+    // The retry's connect goes on behind the loop: keys are handled, retries come and go.
+    clock_.advance(portRetryHundredths);
+    passes(1);
+    std::this_thread::sleep_for(300ms); // its first try is lost in the full queue
+    keys_.pushExtended(key_codes::f4);
+    clock_.advance(portRetryHundredths);
+    passes(2);
+    EXPECT_EQ(terminal.hexMode, 1);
+    EXPECT_EQ(describe(terminal.port.settings()), "COM2 9600,N,8,1 closed");
+    EXPECT_EQ(row(2), "");
+
+    // Made meanwhile, the connection is taken up by a retry.
+    queue.empty();
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(until([] { return terminal.port.settings().open != 0; }));
+    passes(1);
+    EXPECT_EQ(row(2), "{COM2 reopened}");
+    server.send("after");
+    ASSERT_TRUE(until([this] { return terminal.port.rxCount() == 0 && row(3) != ""; }));
+    EXPECT_EQ(loggedSoFar(), "before{COM2 lost}\r\n{COM2 reopened}\r\nafter");
     clearPortPathOptions();
 }
 

@@ -1,88 +1,24 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/serial/network_port_handle.h"
+#include "platform/serial/posix_serial.h"
+#include "platform/serial/serial_device_paths.h"
+#include "tests/unit/platform/fake_network_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The server side of a connection, on 127.0.0.1: listens on a port of its own choosing and
-// takes one connection.
-class FakeServer {
-public:
-    explicit FakeServer(int backlog = 4) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            listen(listener_, backlog) == 0 &&
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-        }
-    }
-    ~FakeServer() {
-        hangUp();
-        ::close(listener_);
-    }
-    FakeServer(const FakeServer&) = delete;
-    FakeServer& operator=(const FakeServer&) = delete;
-
-    NetworkAddress address(NetworkAddress::Protocol protocol) const {
-        return {protocol, "127.0.0.1", std::to_string(port_)};
-    }
-    bool accept() {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (poll(&waiting, 1, 5000) != 1) {
-            return false;
-        }
-        client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        return client_ >= 0;
-    }
-    void send(const std::string& bytes) {
-        ASSERT_EQ(::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // What arrives until count bytes came or nothing more comes for quietMs.
-    std::string receive(std::size_t count, int quietMs = 2000) {
-        std::string bytes;
-        char buffer[65536];
-        while (bytes.size() < count) {
-            pollfd readable{client_, POLLIN, 0};
-            if (poll(&readable, 1, quietMs) != 1) {
-                break;
-            }
-            ssize_t n = ::recv(client_, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                break;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
-        return bytes;
-    }
-    void hangUp() {
-        if (client_ >= 0) {
-            ::close(client_);
-            client_ = -1;
-        }
-    }
-    uint16_t port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int client_ = -1;
-    uint16_t port_ = 0;
-};
 
 std::string telnet(std::initializer_list<int> values) {
     std::string out;
@@ -340,6 +276,116 @@ TEST(NetworkPort, FailedConnectsAreFailedOpens) {
         EXPECT_FALSE(port.isOpen());
     }
     ::close(first.fd);
+}
+
+// COM2 mapped to a network port of the service of this machine, for the test only.
+class OpenWithoutWaitingTest : public ::testing::Test {
+protected:
+    static constexpr int16_t com2 = 1;
+
+    void SetUp() override { ASSERT_TRUE(parsePortPathOption("/COM3=/nonexistent/quirno-test")); }
+    void TearDown() override { clearPortPathOptions(); }
+
+    // An open of another port, as the operator's $C: fails at once.
+    static void openAnotherPort() {
+        EXPECT_EQ(posixSerialService().open(com2 + 1, 9600, 'N', 8, 1)->status, serialNoDevice);
+    }
+
+    void mapCom2(const std::string& name) {
+        ASSERT_TRUE(parsePortPathOption(("/COM2=" + name).c_str()));
+    }
+    static std::unique_ptr<SerialHandle> tryOpen() {
+        return posixSerialService().openWithoutWaiting(com2, 9600, 'N', 8, 1);
+    }
+    // Asks again until the attempt is over; the handle then holds its outcome.
+    static std::unique_ptr<SerialHandle> outcome() {
+        std::unique_ptr<SerialHandle> handle = tryOpen();
+        const auto end = Clock::now() + 10s;
+        while (handle->status == serialOpenPending && Clock::now() < end) {
+            std::this_thread::sleep_for(10ms);
+            handle = tryOpen();
+        }
+        return handle;
+    }
+};
+
+TEST_F(OpenWithoutWaitingTest, TheFirstCallStartsTheConnectAndALaterOneTakesItsOutcome) {
+    uint16_t closedPort = 0;
+    {
+        FakeServer gone;
+        closedPort = gone.port();
+    }
+    FakeServer server;
+    struct Case {
+        const char* name;
+        std::string path;
+        int16_t status;
+    };
+    const Case cases[] = {
+        {"a server that answers", "tcp:127.0.0.1:" + std::to_string(server.port()), serialSuccess},
+        {"nobody listening", "rfc2217:127.0.0.1:" + std::to_string(closedPort), serialNoDevice},
+        {"a name that does not resolve", "tcp:no-such-host.invalid:2000", serialNoDevice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mapCom2(c.path);
+        EXPECT_EQ(tryOpen()->status, serialOpenPending);
+        std::unique_ptr<SerialHandle> handle = outcome();
+        ASSERT_EQ(handle->status, c.status);
+        if (c.status != serialSuccess) {
+            EXPECT_EQ(tryOpen()->status, serialOpenPending) << "a failure starts the next try";
+            openAnotherPort(); // drops that try
+            continue;
+        }
+        ASSERT_TRUE(server.accept());
+        server.send("hello");
+        char buffer[8] = {};
+        const auto end = Clock::now() + 5s;
+        while (posixSerialService().receiveCount(*handle) < 5 && Clock::now() < end) {
+            posixSerialService().idle(*handle, SerialWait::receivedData, 50);
+        }
+        EXPECT_EQ(posixSerialService().readBlock(*handle, buffer, 5), serialSuccess);
+        EXPECT_EQ(std::string(buffer, 5), "hello");
+        posixSerialService().close(*handle);
+        server.hangUp();
+    }
+}
+
+TEST_F(OpenWithoutWaitingTest, AServerThatNeverAnswersHoldsNoCallerAndAnsweringLateOpens) {
+    FakeServer server(0);
+    FullQueue queue(server);
+    ASSERT_TRUE(queue.full());
+    mapCom2("tcp:127.0.0.1:" + std::to_string(server.port()));
+
+    // An open that waited would only return at its bound, with a failure.
+    EXPECT_EQ(tryOpen()->status, serialOpenPending);
+    std::this_thread::sleep_for(300ms); // the connect's first try is lost in the full queue
+    EXPECT_EQ(tryOpen()->status, serialOpenPending);
+
+    // The connect goes on between the calls and gets through once the queue has room.
+    queue.empty();
+    ASSERT_TRUE(server.accept());
+    std::unique_ptr<SerialHandle> handle = outcome();
+    ASSERT_EQ(handle->status, serialSuccess);
+    EXPECT_EQ(posixSerialService().writeBlock(*handle, "x", 1), serialSuccess);
+    EXPECT_EQ(server.receive(1), "x") << "the connection taken up is the one made meanwhile";
+    posixSerialService().close(*handle);
+}
+
+TEST_F(OpenWithoutWaitingTest, AnOpenMeanwhileAbandonsTheConnectAndItsConnection) {
+    FakeServer server(0);
+    FullQueue queue(server);
+    ASSERT_TRUE(queue.full());
+    mapCom2("tcp:127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_EQ(tryOpen()->status, serialOpenPending);
+    std::this_thread::sleep_for(300ms);
+
+    // The operator chooses another port: the server is not left holding a connection nobody
+    // reads (a device server takes one client at a time).
+    openAnotherPort();
+    queue.empty();
+    ASSERT_TRUE(server.accept());
+    EXPECT_TRUE(server.closedByClient(6000));
 }
 
 } // namespace
