@@ -1,7 +1,7 @@
 // The telnet / RFC 2217 codec fed whatever a server may send, cut into reads at any points. Each
 // read is decoded into a buffer of exactly the read's size, so that a write past it shows; the
 // data, the answers and the line bits must not depend on where the reads were cut, and data
-// sent back through the encoder must decode to itself.
+// sent back through the encoder must decode to itself (as NVT text, CR NUL for CR).
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +48,16 @@ Decoded decodeInReads(const uint8_t* stream, size_t size, const uint8_t* cuts, s
     return result;
 }
 
+TelnetCodec::Bytes nvtText(const uint8_t* stream, size_t size) {
+    TelnetCodec::Bytes data;
+    for (size_t i = 0; i < size; ++i) {
+        if (stream[i] != 0 || i == 0 || stream[i - 1] != '\r') {
+            data.push_back(stream[i]);
+        }
+    }
+    return data;
+}
+
 } // namespace
 
 // First byte: whether the line is set before anything arrives, and how many of the following
@@ -73,14 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((whole.bits & ~0x1E) != 0) {
         std::abort();
     }
-    // Without a byte FF there are no telnet commands: the data is the stream.
+    // Without a byte FF there are no telnet commands and BINARY is never agreed: the data is the
+    // stream as NVT text, each NUL right after a CR taken out.
     if (std::memchr(stream, 0xFF, streamSize) == nullptr &&
-        (whole.data.size() != streamSize ||
-         (streamSize > 0 && std::memcmp(whole.data.data(), stream, streamSize) != 0))) {
+        whole.data != nvtText(stream, streamSize)) {
         std::abort();
     }
+    // Sent as NVT text, decoded as NVT text: the same data.
+    TelnetCodec sender;
     TelnetCodec::Bytes encoded;
-    TelnetCodec::encodeData(whole.data.data(), whole.data.size(), encoded);
+    sender.encodeData(whole.data.data(), whole.data.size(), encoded);
     const Decoded back = decodeInReads(encoded.data(), encoded.size(), nullptr, 0, false);
     if (back.data != whole.data || back.bits != 0) {
         std::abort();

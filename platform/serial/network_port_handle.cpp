@@ -324,14 +324,15 @@ int16_t NetworkPortHandle::write(const void* buffer, uint16_t wanted) {
     piece.reserve(std::min<std::size_t>(room, wanted));
     std::size_t taken = 0;
     while (taken < wanted) {
-        const std::size_t width = telnet_ && bytes[taken] == 0xFF ? 2 : 1;
-        if (piece.size() + width > room) {
-            break;
-        }
+        const std::size_t before = piece.size();
         if (telnet_) {
-            TelnetCodec::encodeData(bytes + taken, 1, piece);
+            codec_.encodeData(bytes + taken, 1, piece);
         } else {
             piece.push_back(bytes[taken]);
+        }
+        if (piece.size() > room) {
+            piece.resize(before);
+            break;
         }
         ++taken;
     }

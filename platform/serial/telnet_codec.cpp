@@ -12,6 +12,9 @@ constexpr uint8_t WILL = 251;
 constexpr uint8_t SB = 250;
 constexpr uint8_t SE = 240;
 
+constexpr uint8_t CR = 13;
+constexpr uint8_t NUL = 0;
+
 constexpr uint8_t binaryOption = 0;
 constexpr uint8_t suppressGoAheadOption = 3;
 
@@ -36,6 +39,16 @@ bool weMayPerform(uint8_t option) {
 
 bool serverMayPerform(uint8_t option) {
     return option == binaryOption || option == suppressGoAheadOption;
+}
+
+// Subnegotiation values and BINARY data: FF doubled, nothing else changed.
+void escapeIac(const uint8_t* data, std::size_t count, TelnetCodec::Bytes& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out.push_back(data[i]);
+        if (data[i] == IAC) {
+            out.push_back(IAC);
+        }
+    }
 }
 
 void sendCommand(uint8_t verb, uint8_t option, TelnetCodec::Bytes& out) {
@@ -94,12 +107,13 @@ std::size_t TelnetCodec::decode(const uint8_t* input, std::size_t count, uint8_t
         case Decoding::data:
             if (byte == IAC) {
                 decoding_ = Decoding::command;
-            } else {
+            } else if (keepData(byte)) {
                 output[written++] = byte;
             }
             break;
         case Decoding::command:
             if (byte == IAC) {
+                keepData(IAC);
                 output[written++] = IAC;
                 decoding_ = Decoding::data;
             } else {
@@ -139,6 +153,23 @@ std::size_t TelnetCodec::decode(const uint8_t* input, std::size_t count, uint8_t
         }
     }
     return written;
+}
+
+// From the offer on: the server reads the data that follows its DO BINARY as binary, and the
+// data typed before that answer arrives would otherwise reach the instrument with a NUL after
+// each CR. Only a refusal makes it NVT text.
+bool TelnetCodec::sendsBinary() const {
+    return local_[binaryOption] != State::no;
+}
+
+bool TelnetCodec::receivesBinary() const {
+    return remote_[binaryOption] == State::yes;
+}
+
+bool TelnetCodec::keepData(uint8_t byte) {
+    const bool nvtNul = afterCr_ && byte == NUL;
+    afterCr_ = byte == CR && !receivesBinary();
+    return !nvtNul;
 }
 
 void TelnetCodec::keepSubByte(uint8_t byte) {
@@ -193,18 +224,22 @@ void TelnetCodec::subnegotiation(uint16_t& lineBits) {
     }
 }
 
-void TelnetCodec::encodeData(const uint8_t* data, std::size_t count, Bytes& out) {
+void TelnetCodec::encodeData(const uint8_t* data, std::size_t count, Bytes& out) const {
+    if (sendsBinary()) {
+        escapeIac(data, count, out);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        out.push_back(data[i]);
-        if (data[i] == IAC) {
-            out.push_back(IAC);
+        escapeIac(data + i, 1, out);
+        if (data[i] == CR) {
+            out.push_back(NUL);
         }
     }
 }
 
 void TelnetCodec::sendComPort(uint8_t code, const uint8_t* value, std::size_t length, Bytes& out) {
     out.insert(out.end(), {IAC, SB, comPortOption, code});
-    encodeData(value, length, out);
+    escapeIac(value, length, out);
     out.insert(out.end(), {IAC, SE});
 }
 

@@ -11,6 +11,10 @@
 //   - Received: IAC IAC is one data byte FF; every other telnet command and subnegotiation is
 //     taken out of the data. Negotiation is answered; a line-state notification adds its error
 //     bits (overrun, parity, framing, BREAK) to the caller's line bits.
+//   - Without BINARY in a direction, that direction is NVT text (RFC 854): a CR not followed by LF
+//     travels as CR NUL. Received CR NUL is CR until the server has agreed to send in BINARY;
+//     once the server refuses to receive in BINARY every CR sent goes as CR NUL (CR NUL LF is
+//     CR LF to the server), so that a CR at the end of a write needs no look at the next.
 //   - Sent: data bytes FF are doubled. Line settings, BREAK and purges become COM-PORT-OPTION
 //     commands once the server has agreed to the option; until then the line settings are kept
 //     and sent the moment it agrees. A server that refuses it gets no such commands at all.
@@ -43,7 +47,8 @@ public:
     std::size_t decode(const uint8_t* input, std::size_t count, uint8_t* output, Bytes& replies,
                        uint16_t& lineBits);
 
-    static void encodeData(const uint8_t* data, std::size_t count, Bytes& out);
+    // Data to send: FF doubled, and CR as CR NUL when the codec does not send in BINARY.
+    void encodeData(const uint8_t* data, std::size_t count, Bytes& out) const;
 
     // Remembers the line and sends it (baud rate, data size, parity, stop size) when the option
     // is agreed; parity is a letter N, O, E, M or S in either case.
@@ -53,6 +58,10 @@ public:
     bool purgeData(uint8_t which, Bytes& out);
 
     bool comPortAgreed() const { return local_[comPortOption] == State::yes; }
+    // Whether each direction carries bytes unchanged but for FF: sending from our offer of
+    // BINARY until the server refuses it, receiving once the server has agreed.
+    bool sendsBinary() const;
+    bool receivesBinary() const;
     // The server's last modem-state notification: 0x10 CTS, 0x20 DSR, 0x40 RI, 0x80 CD.
     uint8_t modemState() const { return modemState_; }
 
@@ -68,6 +77,8 @@ private:
     void subnegotiation(uint16_t& lineBits);
     void sendLine(Bytes& out) const;
     static void sendComPort(uint8_t code, const uint8_t* value, std::size_t length, Bytes& out);
+    // Takes a received data byte; false when it is the NUL of an NVT CR NUL.
+    bool keepData(uint8_t byte);
 
     std::array<State, 256> local_{};  // we perform the option (WILL / WONT)
     std::array<State, 256> remote_{}; // the server performs it (DO / DONT)
@@ -78,6 +89,7 @@ private:
     std::size_t subLength_ = 0;
     bool subOverflow_ = false;
     uint8_t modemState_ = 0;
+    bool afterCr_ = false; // the last received data byte was an NVT CR
 
     bool haveLine_ = false;
     int32_t baud_ = 0;

@@ -216,21 +216,87 @@ TEST(TelnetCodec, BreakAndPurgeOnlyOnceAgreed) {
     EXPECT_FALSE(agreed.setControl(TelnetCodec::breakOn, out));
 }
 
+// A started codec after the server's answer to our BINARY offers, a direction at a time.
+TelnetCodec codecWithBinary(bool serverSends, bool serverReceives) {
+    TelnetCodec codec = startedCodec(true);
+    const Bytes answer =
+        bytes({IAC, serverSends ? WILL : WONT, 0, IAC, serverReceives ? DO : DONT, 0});
+    decode(codec, answer, answer.size());
+    return codec;
+}
+
 TEST(TelnetCodec, DataToSendHasEveryFfDoubled) {
     Bytes data;
     for (int value = 0; value < 256; ++value) {
         data.push_back(static_cast<uint8_t>(value));
     }
     data.insert(data.end(), {0xFF, 0xFF, 0xFF});
+    TelnetCodec sender = codecWithBinary(true, true);
     Bytes encoded;
-    TelnetCodec::encodeData(data.data(), data.size(), encoded);
+    sender.encodeData(data.data(), data.size(), encoded);
     ASSERT_EQ(encoded.size(), data.size() + 4);
 
     // Decoding what was encoded gives the data back: the two directions agree.
-    TelnetCodec codec;
+    TelnetCodec codec = codecWithBinary(true, true);
     Decoded back = decode(codec, encoded, encoded.size());
     EXPECT_EQ(back.data, data);
     EXPECT_TRUE(back.replies.empty());
+}
+
+// RFC 854: outside BINARY a CR travels as CR NUL unless LF follows; BINARY carries it bare.
+TEST(TelnetCodec, ADirectionWithoutBinaryCarriesCrAsCrNul) {
+    constexpr int CR = 13, LF = 10, NUL = 0;
+    struct Case {
+        const char* name;
+        bool binary;
+        Bytes from; // received as it arrives, or data to send
+        Bytes to;   // the data the terminal gets, or the bytes sent
+    };
+    const Case received[] = {
+        {"CR NUL is CR", false, bytes({'a', CR, NUL, 'b'}), bytes({'a', CR, 'b'})},
+        {"CR LF stays", false, bytes({CR, LF}), bytes({CR, LF})},
+        {"only the NUL right after the CR goes", false, bytes({CR, NUL, NUL, NUL, CR, CR, NUL}),
+         bytes({CR, NUL, NUL, CR, CR})},
+        {"a NUL not after CR is data", false, bytes({NUL, 'x', NUL}), bytes({NUL, 'x', NUL})},
+        {"a command between keeps the pair", false, bytes({CR, IAC, 241, NUL, 'c'}),
+         bytes({CR, 'c'})},
+        {"IAC IAC after CR is data", false, bytes({CR, IAC, IAC, NUL}), bytes({CR, 0xFF, NUL})},
+        {"BINARY keeps CR NUL", true, bytes({CR, NUL, CR, LF}), bytes({CR, NUL, CR, LF})},
+    };
+    for (const Case& c : received) {
+        for (std::size_t piece : {c.from.size(), std::size_t{1}}) {
+            SCOPED_TRACE(std::string("received: ") + c.name +
+                         (piece == 1 ? ", a byte at a time" : ""));
+            TelnetCodec codec = codecWithBinary(c.binary, !c.binary);
+            EXPECT_EQ(decode(codec, c.from, piece).data, c.to);
+        }
+    }
+    const Case sent[] = {
+        {"a CR alone", false, bytes({'a', CR}), bytes({'a', CR, NUL})},
+        {"CR LF", false, bytes({CR, LF}), bytes({CR, NUL, LF})},
+        {"CR NUL as data", false, bytes({CR, NUL}), bytes({CR, NUL, NUL})},
+        {"FF", false, bytes({0xFF, CR}), bytes({IAC, IAC, CR, NUL})},
+        {"BINARY sends CR bare", true, bytes({CR, NUL, LF}), bytes({CR, NUL, LF})},
+    };
+    for (const Case& c : sent) {
+        SCOPED_TRACE(std::string("sent: ") + c.name);
+        TelnetCodec codec = codecWithBinary(!c.binary, c.binary);
+        Bytes encoded;
+        codec.encodeData(c.from.data(), c.from.size(), encoded);
+        EXPECT_EQ(encoded, c.to);
+        // The far end, the other way round, gets the data back.
+        TelnetCodec far = codecWithBinary(c.binary, !c.binary);
+        EXPECT_EQ(decode(far, encoded, encoded.size()).data, c.from);
+    }
+
+    // Before the server has answered the offers: what it sends is NVT text until its WILL
+    // BINARY, what we send goes as BINARY (the server takes it so once it has said DO).
+    TelnetCodec offered = startedCodec(false);
+    EXPECT_EQ(decode(offered, bytes({CR, NUL}), 2).data, bytes({CR}));
+    Bytes early;
+    const Bytes typed = bytes({'a', CR});
+    offered.encodeData(typed.data(), typed.size(), early);
+    EXPECT_EQ(early, typed);
 }
 
 } // namespace
