@@ -112,7 +112,9 @@ bool parseLineOption(const char* argument, LineControl& control, std::string& co
         if (!lookUp(name, value, switchWords, found, complaint)) {
             return false;
         }
-        (std::strcmp(name, "--dtr") == 0 ? control.dtr : control.rts) = found != 0;
+        const bool dtr = std::strcmp(name, "--dtr") == 0;
+        (dtr ? control.dtr : control.rts) = found != 0;
+        control.linesGiven |= dtr ? serialModemDtr : serialModemRts;
     } else {
         return parseRates(value, control.baudRates, complaint);
     }

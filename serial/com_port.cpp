@@ -88,6 +88,11 @@ bool ComPort::applyLineControl() {
     if (dropped != 0) {
         serialService().setModemLines(*handle_, dropped, false);
     }
+    // Raised already on a device as it opens; a network port's server is told so.
+    const auto raised = static_cast<uint16_t>(control.linesGiven & ~dropped);
+    if (raised != 0) {
+        serialService().setModemLines(*handle_, raised, true);
+    }
     return true;
 }
 

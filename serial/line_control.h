@@ -15,6 +15,9 @@ struct LineControl {
     bool rts = true;
     // In ascending order; empty for the standard rates.
     std::vector<int32_t> baudRates;
+    // The lines --dtr and --rts named (serialModem... bits): a network port sets them at open;
+    // the others it leaves as the server opens them (raised).
+    uint16_t linesGiven = 0;
 };
 
 // Puts control in force: ComPort::open sets up every port it opens by it, and the serial

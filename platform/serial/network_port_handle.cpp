@@ -248,7 +248,7 @@ int16_t NetworkPortHandle::setLine(int32_t baud, char parity, int16_t dataBits, 
 
 bool NetworkPortHandle::controlLocked(uint8_t value) {
     Bytes command;
-    if (!telnet_ || !codec_.setControl(value, command)) {
+    if (!telnet_ || !codec_.keepControl(value, command)) {
         return false;
     }
     sendLocked(std::move(command));
@@ -268,7 +268,7 @@ int16_t NetworkPortHandle::setFlow(SerialFlow flow) {
 
 int16_t NetworkPortHandle::setModemLines(uint16_t lines, bool on) {
     std::lock_guard lock(mutex_);
-    if (!telnet_ || !codec_.comPortAgreed()) {
+    if (!telnet_ || codec_.comPortRefused()) {
         return serialNotAvailable;
     }
     if ((lines & serialModemDtr) != 0) {

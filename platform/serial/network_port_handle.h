@@ -42,7 +42,8 @@ public:
 
     // On a raw connection the line settings and BREAK cannot be sent: they succeed silently.
     int16_t setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits) override;
-    // Handshaking, DTR and RTS go to the server by RFC 2217; a raw connection has none of them.
+    // Handshaking, DTR and RTS go to the server by RFC 2217 (asked before the server has taken
+    // the option, once it does); a raw connection has none of them.
     int16_t setFlow(SerialFlow flow) override;
     int16_t setModemLines(uint16_t lines, bool on) override;
     // DTR and RTS as set (the server raises both when it opens the line), the inputs as the
@@ -68,7 +69,8 @@ private:
     using Bytes = TelnetCodec::Bytes;
 
     int16_t fail(int16_t code);
-    // With mutex_ held: sends the SET-CONTROL value; false when the option is not agreed.
+    // With mutex_ held: sends the SET-CONTROL setting, or keeps it until the server agrees to
+    // the option; false once it has refused it.
     bool controlLocked(uint8_t value);
     void ioLoop();
     // With mutex_ held: queues bytes to send and sends what the socket takes now.

@@ -204,6 +204,12 @@ void TelnetCodec::negotiate(uint8_t verb, uint8_t option, Bytes& replies) {
             if (haveLine_) {
                 sendLine(replies);
             }
+            for (uint8_t& kept : keptControls_) {
+                if (kept != 0) {
+                    sendComPort(setControlCode, &kept, 1, replies);
+                    kept = 0;
+                }
+            }
         }
         return;
     }
@@ -273,6 +279,18 @@ bool TelnetCodec::setControl(uint8_t value, Bytes& out) {
         return false;
     }
     sendComPort(setControlCode, &value, 1, out);
+    return true;
+}
+
+bool TelnetCodec::keepControl(uint8_t value, Bytes& out) {
+    if (comPortAgreed()) {
+        return setControl(value, out);
+    }
+    if (comPortRefused()) {
+        return false;
+    }
+    const std::size_t kind = value <= flowHardware ? 0 : value <= dtrOff ? 1 : 2;
+    keptControls_[kind] = value;
     return true;
 }
 

@@ -55,9 +55,14 @@ public:
     void setLine(int32_t baud, char parity, int16_t dataBits, int16_t stopBits, Bytes& out);
     // False, sending nothing, while the server has not agreed to the option.
     bool setControl(uint8_t value, Bytes& out);
+    // A setting that holds (handshaking, DTR, RTS): sent now once the option is agreed; while
+    // the server has not answered yet, kept (the latest of its kind) and sent when it agrees.
+    // False, sending nothing, once the server has refused the option.
+    bool keepControl(uint8_t value, Bytes& out);
     bool purgeData(uint8_t which, Bytes& out);
 
     bool comPortAgreed() const { return local_[comPortOption] == State::yes; }
+    bool comPortRefused() const { return local_[comPortOption] == State::no; }
     // Whether each direction carries bytes unchanged but for FF: sending from our offer of
     // BINARY until the server refuses it, receiving once the server has agreed.
     bool sendsBinary() const;
@@ -91,6 +96,8 @@ private:
     uint8_t modemState_ = 0;
     bool afterCr_ = false; // the last received data byte was an NVT CR
 
+    // keepControl's settings awaiting the server's agreement: handshaking, DTR, RTS (0: none).
+    std::array<uint8_t, 3> keptControls_{};
     bool haveLine_ = false;
     int32_t baud_ = 0;
     char parity_ = 'N';

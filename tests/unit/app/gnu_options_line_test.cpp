@@ -34,6 +34,7 @@ TEST_F(LineOptionTest, GoodValuesAreInForceForTheRun) {
         bool dtr;
         bool rts;
         std::vector<int32_t> rates;
+        uint16_t linesGiven = 0;
     };
     const Case cases[] = {
         {"none given", {"/M"}, SerialFlow::none, true, true, {}},
@@ -50,8 +51,21 @@ TEST_F(LineOptionTest, GoodValuesAreInForceForTheRun) {
          true,
          true,
          {}},
-        {"lines off", {"--dtr=off", "--rts=off"}, SerialFlow::none, false, false, {}},
-        {"lines on", {"--dtr=on", "--rts=on"}, SerialFlow::none, true, true, {}},
+        {"lines off",
+         {"--dtr=off", "--rts=off"},
+         SerialFlow::none,
+         false,
+         false,
+         {},
+         serialModemDtr | serialModemRts},
+        {"lines on",
+         {"--dtr=on", "--rts=on"},
+         SerialFlow::none,
+         true,
+         true,
+         {},
+         serialModemDtr | serialModemRts},
+        {"DTR named alone", {"--dtr=on"}, SerialFlow::none, true, true, {}, serialModemDtr},
         {"one rate", {"--baud-rates=9600"}, SerialFlow::none, true, true, {9600}},
         {"fast rates",
          {"--baud-rates=1200,115200,230400,460800,921600,12000000"},
@@ -69,6 +83,7 @@ TEST_F(LineOptionTest, GoodValuesAreInForceForTheRun) {
         EXPECT_EQ(lineControl().dtr, c.dtr);
         EXPECT_EQ(lineControl().rts, c.rts);
         EXPECT_EQ(lineControl().baudRates, c.rates);
+        EXPECT_EQ(lineControl().linesGiven, c.linesGiven);
     }
 }
 

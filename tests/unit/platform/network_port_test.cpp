@@ -146,6 +146,27 @@ TEST(NetworkPort, HandshakingAndModemLinesGoThroughRfc2217Only) {
     EXPECT_EQ(lines, serialModemDtr | serialModemCts | serialModemDsr);
 }
 
+TEST(NetworkPort, HandshakingAndLinesSetAtOpenReachTheServerOnceItAgrees) {
+    FakeServer server;
+    NetworkPortHandle port;
+    port.open(server.address(NetworkAddress::Protocol::rfc2217), 9600, 'N', 8, 1);
+    // As the port is opened, before the server has answered a word.
+    EXPECT_EQ(port.setFlow(SerialFlow::rtsCts), serialSuccess);
+    EXPECT_EQ(port.setModemLines(serialModemDtr, false), serialSuccess);
+    EXPECT_EQ(port.setModemLines(serialModemRts, true), serialSuccess);
+    ASSERT_TRUE(server.accept());
+    EXPECT_EQ(server.receive(9, 300), telnet({IAC, WILL, COMPORT, IAC, WILL, 0, IAC, DO, 0}));
+    server.send(telnet({IAC, DO, COMPORT}));
+    const std::string controls =
+        telnet({IAC, SB,  COMPORT, 5,   3,  IAC,     SE, IAC, SB,  COMPORT, 5,
+                9,   IAC, SE,      IAC, SB, COMPORT, 5,  11,  IAC, SE});
+    const std::string sent = server.receive(42 + controls.size());
+    EXPECT_EQ(sent.substr(sent.size() - controls.size()), controls) << "after the line";
+    uint16_t lines = 0;
+    EXPECT_EQ(port.modemLines(lines), serialSuccess);
+    EXPECT_EQ(lines, serialModemRts);
+}
+
 TEST(NetworkPort, AServerThatRefusesComPortGetsOnlyData) {
     FakeServer server;
     NetworkPortHandle port;

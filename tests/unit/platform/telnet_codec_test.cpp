@@ -225,6 +225,30 @@ TelnetCodec codecWithBinary(bool serverSends, bool serverReceives) {
     return codec;
 }
 
+TEST(TelnetCodec, SettingsAskedBeforeTheServerAnswersAreSentWhenItAgrees) {
+    TelnetCodec codec = startedCodec(false);
+    Bytes out;
+    EXPECT_TRUE(codec.keepControl(TelnetCodec::flowHardware, out));
+    EXPECT_TRUE(codec.keepControl(TelnetCodec::dtrOn, out));
+    EXPECT_TRUE(codec.keepControl(TelnetCodec::dtrOff, out)); // the latest of a kind counts
+    EXPECT_TRUE(codec.keepControl(TelnetCodec::rtsOn, out));
+    EXPECT_FALSE(codec.setControl(TelnetCodec::breakOn, out)) << "a BREAK is not kept";
+    EXPECT_TRUE(out.empty());
+
+    const Decoded agreed = decode(codec, bytes({IAC, DO, COMPORT}), 3);
+    EXPECT_EQ(agreed.replies,
+              comPort({10, 0x1E}) + comPort({5, 3}) + comPort({5, 9}) + comPort({5, 11}));
+    EXPECT_TRUE(codec.keepControl(TelnetCodec::rtsOff, out));
+    EXPECT_EQ(out, comPort({5, 12})) << "sent at once from now on";
+    out.clear();
+    EXPECT_TRUE(decode(codec, bytes({IAC, DO, COMPORT}), 3).replies.empty()) << "sent once";
+
+    TelnetCodec refusing = startedCodec(false);
+    EXPECT_TRUE(decode(refusing, bytes({IAC, DONT, COMPORT}), 3).replies.empty());
+    EXPECT_FALSE(refusing.keepControl(TelnetCodec::dtrOff, out));
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(TelnetCodec, DataToSendHasEveryFfDoubled) {
     Bytes data;
     for (int value = 0; value < 256; ++value) {

@@ -33,6 +33,12 @@ TEST_F(ComPortLineControlTest, EveryOpenSetsTheLineAsTheOptionsSay) {
          true},
         {"RTS off", {SerialFlow::none, true, false, {}}, SerialFlow::none, serialModemDtr, true},
         {"both off", {SerialFlow::none, false, false, {}}, SerialFlow::none, 0, true},
+        // A device has them raised already; a network port's server is told.
+        {"DTR named on",
+         {SerialFlow::none, true, true, {}, serialModemDtr},
+         SerialFlow::none,
+         serialModemDtr | serialModemRts,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
