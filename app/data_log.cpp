@@ -1,5 +1,6 @@
 #include "app/data_log.h"
 
+#include "platform/serial/serial_service.h"
 #include "platform/terminal/speaker.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
@@ -99,7 +100,7 @@ void flushLog() {
 }
 
 void noteBatchArrival() {
-    terminal.lastReceiveTime = terminal.now();
+    terminal.lastReceiveMs = serialService().clock().milliseconds();
 }
 
 void logSizeCheck() {
@@ -115,10 +116,7 @@ void logIdleFlush() {
         terminal.logFill = 0;
         return;
     }
-    const TimeStamp now = terminal.now();
-    // A clock set back past the last batch would otherwise hold the data until it caught up.
-    if (now < terminal.lastReceiveTime ||
-        now - terminal.lastReceiveTime >= TimeStamp(logQuietHundredths, 0)) {
+    if (msUntilLogFlush() == 0) {
         flushLog();
     }
 }
@@ -127,15 +125,8 @@ int32_t msUntilLogFlush() {
     if (terminal.loggingActive == 0 || terminal.logFill <= 0) {
         return -1;
     }
-    const TimeStamp now = terminal.now();
-    if (now < terminal.lastReceiveTime) {
-        return 0;
-    }
-    const TimeStamp quiet = now - terminal.lastReceiveTime;
-    if (quiet >= TimeStamp(logQuietHundredths, 0)) {
-        return 0;
-    }
-    return (logQuietHundredths - quiet.timeOfDay()) * 10;
+    const int64_t quiet = serialService().clock().milliseconds() - terminal.lastReceiveMs;
+    return quiet >= logQuietMs ? 0 : static_cast<int32_t>(logQuietMs - quiet);
 }
 
 void toggleLog() {

@@ -13,8 +13,10 @@ constexpr const char* defaultLogName = "QUIRNO.LOG";
 
 // While logging, the buffer is written out once it holds more than this.
 constexpr int32_t logFlushThreshold = 24000;
-// ... and once the line has been quiet this long (hundredths of a second).
-constexpr int32_t logQuietHundredths = 2;
+// ... and once the line has been quiet this long (two hundredths of a second), timed by the
+// serial service's monotonic clock: exact to the millisecond, so a line that brings a batch
+// every 18 ms never looks quiet, and setting the date and time does not hold the data back.
+constexpr int32_t logQuietMs = 20;
 
 enum class LogMode { overwrite, append };
 
@@ -23,13 +25,13 @@ enum class LogMode { overwrite, append };
 // took until then.
 void flushLog();
 
-// Main-loop hooks. After a batch arrives, before it is drawn: lastReceiveTime = now.
+// Main-loop hooks. After a batch arrives, before it is drawn: lastReceiveMs = now.
 void noteBatchArrival();
 // After each batch is drawn: while logging, flushLog when the buffer holds more than
 // logFlushThreshold bytes; otherwise the buffer is emptied.
 void logSizeCheck();
-// In every idle pass: while logging, flushLog once the line has been quiet for logQuietHundredths
-// (or the clock has gone back past the last batch); otherwise the buffer is emptied.
+// In every idle pass: while logging, flushLog once the line has been quiet for logQuietMs;
+// otherwise the buffer is emptied.
 void logIdleFlush();
 // For an idle wait: milliseconds until logIdleFlush would write (0: it would now), or -1 when it
 // has nothing to write (not logging, or nothing buffered).

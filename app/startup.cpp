@@ -9,6 +9,7 @@
 #include "platform/files/program_location.h"
 #include "platform/files/text_file.h"
 #include "platform/serial/serial_device_paths.h"
+#include "platform/serial/serial_service.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
 
@@ -54,7 +55,7 @@ void clearStateForStart() {
     state.typedLine = "";
     state.showUsageAtExit = 0;
     state.settingsLoaded = 0;
-    state.lastReceiveTime = state.now();
+    state.lastReceiveMs = serialService().clock().milliseconds();
 }
 
 bool isOption(const char* argument, const char* option) {

@@ -36,8 +36,8 @@ struct TerminalValues {
     int16_t scriptHeld = 0;
     TimeStamp scriptHoldEnd;
 
-    TimeStamp lastReceiveTime;          // when the most recent batch arrived
-    TimeStamp pauseDeadline;            // the running pause ends at or after this
+    int64_t lastReceiveMs = 0; // when the most recent batch arrived, on the serial service's clock
+    TimeStamp pauseDeadline;   // the running pause ends at or after this
     String commandHistory[historySize]; // ring of earlier lines
     int16_t historyHead = 0;            // slot the next stored line takes
     String typedLine;                   // typed since the last CR

@@ -11,12 +11,13 @@
 // rate and at the rate the last bytes came: far below what a device holds (4 KB in the line
 // discipline before a USB adapter stops taking from its chip). A larger read, or a line that
 // brings bytes faster than its baud rate says (a pseudo-terminal), makes the reader go on at
-// once. The limit stays under one tick (10 ms) of the clock the log's idle flush measures quiet
-// with, so a rest never makes a busy line look quiet.
+// once. The limit is about one frame of the display, and stays under the 20 ms of quiet after
+// which the log's idle flush writes, with room for the wake-ups in between, so a rest never makes
+// a busy line look quiet.
 class ReceiveBatching {
 public:
     static constexpr std::size_t smallRead = 1024;
-    static constexpr int32_t limitMilliseconds = 9;
+    static constexpr int32_t limitMilliseconds = 18;
 
     // The program's thread sets the rate; the reader reads it.
     void setBaud(int32_t baud);

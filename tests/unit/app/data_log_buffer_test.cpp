@@ -16,7 +16,7 @@ void startLog() {
 TEST_F(DataLogBufferTest, WrittenBySizeWhileDataFlowsAndWhenTheLineGoesQuiet) {
     struct Step {
         enum Kind { batch, idle } kind;
-        int32_t count; // bytes of a batch, or hundredths since the last step before an idle pass
+        int32_t count; // bytes of a batch, or milliseconds since the last step before an idle pass
         size_t inFile; // bytes in the file after the step
         int32_t buffered;
     };
@@ -30,25 +30,23 @@ TEST_F(DataLogBufferTest, WrittenBySizeWhileDataFlowsAndWhenTheLineGoesQuiet) {
         {"one byte past the threshold writes everything",
          {{Step::batch, 24000, 0, 24000}, {Step::batch, 1, 24001, 0}}},
         {"one big batch is written at once", {{Step::batch, 30000, 30000, 0}}},
-        {"an idle pass one hundredth after the batch writes nothing",
-         {{Step::batch, 10, 0, 10}, {Step::idle, 1, 0, 10}}},
+        {"an idle pass 19 ms after the batch writes nothing",
+         {{Step::batch, 10, 0, 10}, {Step::idle, 19, 0, 10}}},
         {"two hundredths of quiet write the rest",
-         {{Step::batch, 10, 0, 10}, {Step::idle, 1, 0, 10}, {Step::idle, 1, 10, 0}}},
-        {"bytes arriving every hundredth are held until the threshold",
+         {{Step::batch, 10, 0, 10}, {Step::idle, 19, 0, 10}, {Step::idle, 1, 10, 0}}},
+        {"batches 19 ms apart are held until the threshold",
          {{Step::batch, 9000, 0, 9000},
-          {Step::idle, 1, 0, 9000},
+          {Step::idle, 18, 0, 9000},
           {Step::batch, 9000, 0, 18000},
-          {Step::idle, 1, 0, 18000},
+          {Step::idle, 18, 0, 18000},
           {Step::batch, 9000, 27000, 0},
-          {Step::idle, 2, 27000, 0}}},
+          {Step::idle, 20, 27000, 0}}},
         {"quiet is counted from the last batch",
          {{Step::batch, 5, 0, 5},
-          {Step::idle, 1, 0, 5},
+          {Step::idle, 15, 0, 5},
           {Step::batch, 5, 0, 10},
-          {Step::idle, 1, 0, 10},
-          {Step::idle, 1, 10, 0}}},
-        {"a clock set back does not hold the data",
-         {{Step::batch, 7, 0, 7}, {Step::idle, -500, 7, 0}}},
+          {Step::idle, 15, 0, 10},
+          {Step::idle, 5, 10, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,10 +55,10 @@ TEST_F(DataLogBufferTest, WrittenBySizeWhileDataFlowsAndWhenTheLineGoesQuiet) {
             SCOPED_TRACE("step " + std::to_string(i));
             const Step& step = c.steps[i];
             if (step.kind == Step::batch) {
-                time_.advance(1);
+                serial_.advance(1);
                 receive(std::string(static_cast<size_t>(step.count), 'b'));
             } else {
-                time_.advance(step.count);
+                serial_.advance(step.count);
                 logIdleFlush();
             }
             EXPECT_EQ(contents("log.bin").size(), step.inFile);
@@ -86,15 +84,14 @@ TEST_F(DataLogBufferTest, TimeUntilTheIdleFlush) {
     EXPECT_EQ(msUntilLogFlush(), -1) << "nothing buffered";
     receive("x");
     EXPECT_EQ(msUntilLogFlush(), 20);
-    time_.advance(1);
-    EXPECT_EQ(msUntilLogFlush(), 10);
-    time_.advance(1);
+    serial_.advance(7);
+    EXPECT_EQ(msUntilLogFlush(), 13);
+    time_.advance(-100);
+    EXPECT_EQ(msUntilLogFlush(), 13) << "setting the date and time back changes nothing";
+    serial_.advance(13);
     EXPECT_EQ(msUntilLogFlush(), 0);
     logIdleFlush();
     EXPECT_EQ(msUntilLogFlush(), -1);
-    receive("y");
-    time_.advance(-100);
-    EXPECT_EQ(msUntilLogFlush(), 0) << "the clock went back";
 }
 
 TEST_F(DataLogBufferTest, AnnotationGoesToTheFileAheadOfBufferedBytes) {
@@ -102,7 +99,7 @@ TEST_F(DataLogBufferTest, AnnotationGoesToTheFileAheadOfBufferedBytes) {
     receive("before ");
     writeAnnotationToLog("{ Start}\r\n", 10);
     receive("after");
-    time_.advance(2);
+    serial_.advance(logQuietMs);
     logIdleFlush();
     writeAnnotationToLog("{12:00:00.05}\r\n", 15);
     EXPECT_EQ(contents("log.bin"), "{ Start}\r\nbefore after{12:00:00.05}\r\n");
@@ -118,7 +115,7 @@ TEST_F(DataLogBufferTest, EveryByteValueReachesTheFileUnchangedAlsoWhenAppending
     openLog("log.bin", LogMode::append);
     receive(all);
     receive(std::string(lineEnds.data(), 14));
-    time_.advance(2);
+    serial_.advance(logQuietMs);
     logIdleFlush();
     EXPECT_EQ(contents("log.bin"), "old\n" + all + std::string(lineEnds.data(), 14));
 }

@@ -37,7 +37,7 @@ TEST_F(DataLogFailureTest, AFailedWriteStopsLoggingWithAnErrorAndTheFileKeepsAnE
         {"the idle flush",
          [this] {
              receive(std::string(50, 'b'));
-             time_.advance(2);
+             serial_.advance(logQuietMs);
              logIdleFlush();
          },
          written + std::string(40, 'b')},
@@ -63,7 +63,7 @@ TEST_F(DataLogFailureTest, AFailedWriteStopsLoggingWithAnErrorAndTheFileKeepsAnE
             FileSizeLimit disk(room);
             openLog("log.bin", LogMode::overwrite);
             receive(written);
-            time_.advance(2);
+            serial_.advance(logQuietMs);
             logIdleFlush();
             ASSERT_EQ(contents("log.bin"), written);
             ASSERT_TRUE(keys_.screens.empty());
@@ -85,7 +85,7 @@ TEST_F(DataLogFailureTest, AFailedWriteStopsLoggingWithAnErrorAndTheFileKeepsAnE
         }
         // Space again: nothing more reaches the file, so no hole opens in it.
         receive("later");
-        time_.advance(2);
+        serial_.advance(logQuietMs);
         logIdleFlush();
         EXPECT_EQ(contents("log.bin"), c.prefix);
     }

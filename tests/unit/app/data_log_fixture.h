@@ -27,7 +27,7 @@ protected:
         fs::current_path(directory_);
         time_.current = TimeStamp(2024, 5, 6, 12, 0, 0, 0);
         terminal.clock = &time_;
-        terminal.lastReceiveTime = terminal.now();
+        terminal.lastReceiveMs = serial_.clock().milliseconds();
         tones().tones.clear();
         doubles_.install(tones());
         drawLogFieldAsAtStart();

@@ -1,3 +1,4 @@
+#include "app/data_log.h"
 #include "app/idle_wait.h"
 #include "app/main_loop.h"
 #include "tests/unit/app/terminal_fixture.h"
@@ -38,10 +39,10 @@ TEST_F(IdleWaitTest, APassThatCanHaveWorkNeverWaits) {
              terminal.lastReceivedChar = '>';
          }},
         {"a log flush due",
-         [](QueueKeyboard&, FakeTimeSource& time) {
+         [](QueueKeyboard&, FakeTimeSource&) {
              terminal.loggingActive = 1;
              terminal.logFill = 10;
-             terminal.lastReceiveTime = time.current + TimeStamp(-2, 0);
+             terminal.lastReceiveMs = serialService().clock().milliseconds() - logQuietMs;
          }},
         {"the end requested", [](QueueKeyboard&, FakeTimeSource&) { terminal.exitRequested = 1; }},
     };
@@ -71,7 +72,7 @@ TEST_F(IdleWaitTest, ASleepEndsAtTheNearestDeadline) {
 
     terminal.loggingActive = 1;
     terminal.logFill = 1;
-    terminal.lastReceiveTime = clock_.current + TimeStamp(-1, 0);
+    terminal.lastReceiveMs = serial_.clock().milliseconds() - 10;
     EXPECT_EQ(idleWaitMilliseconds(), 10) << "the log's idle flush is nearer";
 
     pauseFor(3000);

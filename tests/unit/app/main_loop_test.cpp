@@ -1,3 +1,4 @@
+#include "app/data_log.h"
 #include "app/main_loop.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
@@ -101,11 +102,11 @@ TEST_F(ReceiveTest, LastReceivedCharIsTheBatchsLastByteAsReceived) {
 }
 
 TEST_F(ReceiveTest, TheArrivalTimeIsNotedOnlyForABatch) {
-    clock_.advance(150);
+    serial_.advance(1500);
     runPass();
-    EXPECT_FALSE(terminal.lastReceiveTime == clock_.current);
+    EXPECT_NE(terminal.lastReceiveMs, serial_.clock().milliseconds());
     receive("x");
-    EXPECT_TRUE(terminal.lastReceiveTime == clock_.current);
+    EXPECT_EQ(terminal.lastReceiveMs, serial_.clock().milliseconds());
 }
 
 TEST_F(ReceiveTest, WithoutLoggingTheBufferStartsOverEveryPass) {
@@ -133,10 +134,10 @@ TEST_F(ReceiveTest, WhileLoggingABatchReachesTheFileOnceTheLineIsQuiet) {
     terminal.loggingActive = 1;
     receive("first\r\n");
     receive("second");
-    clock_.advance(1);
+    serial_.advance(logQuietMs - 1);
     runPass();
     EXPECT_EQ(folder.read("log"), "") << "the line has not been quiet long enough";
-    clock_.advance(1);
+    serial_.advance(1);
     runPass();
     EXPECT_EQ(folder.read("log"), "first\r\nsecond");
     EXPECT_EQ(terminal.logFill, 0);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data_log.h"
 #include "app/main_loop.h"
 #include "platform/files/log_file.h"
 #include "tests/unit/app/temporary_folder.h"
@@ -180,7 +181,7 @@ TEST_F(ScrollbackTest, DataArrivingWhileTheViewIsOpenIsLoggedAndDrawnBehindIt) {
         runPass();
     }
     EXPECT_TRUE(shown_.last.cells == viewed.cells) << "the view does not move";
-    clock_.advance(5);
+    serial_.advance(logQuietMs);
     runPass();
     EXPECT_EQ(folder.read("log"), lines(1, 3000)) << "every byte logged while the view was open";
 

@@ -72,7 +72,7 @@ TEST_F(StartupTest, InitialiseStateKeepsTheSettingsBesideAWritableExecutable) {
     EXPECT_TRUE(terminal.commandHistory[3] == "");
     EXPECT_EQ(terminal.historyHead, 0);
     EXPECT_EQ(terminal.settingsLoaded, 0);
-    EXPECT_TRUE(terminal.lastReceiveTime == clock_.current);
+    EXPECT_EQ(terminal.lastReceiveMs, serial_.clock().milliseconds());
     EXPECT_EQ(startCursorShape, console().cursorShape());
 }
 
