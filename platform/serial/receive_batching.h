@@ -18,6 +18,17 @@ class ReceiveBatching {
 public:
     static constexpr std::size_t smallRead = 1024;
     static constexpr int32_t limitMilliseconds = 18;
+    // A fast line (a read of smallRead or more) while batching: the program hears of what was
+    // queued once the line has brought nothing for holdMilliseconds or a main-loop read's worth
+    // (holdLimit) waits, so a flood wakes it once for many of the device's small reads.
+    static constexpr int holdMilliseconds = 1;
+    static constexpr std::size_t holdLimit = 32000;
+
+    // Whether the reader, after a read of got bytes that leaves queued bytes in the queue, keeps
+    // the notice back (and gives it after holdMilliseconds without a read).
+    static bool holdNotice(std::size_t got, std::size_t queued, bool batching) {
+        return batching && got >= smallRead && queued < holdLimit;
+    }
 
     // The program's thread sets the rate; the reader reads it.
     void setBaud(int32_t baud);

@@ -27,7 +27,7 @@ void SerialReceiveQueue::setNotified(bool readable) {
 }
 
 bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t lineBits,
-                              uint64_t generation) {
+                              uint64_t generation, bool notify) {
     std::unique_lock lock(mutex_);
     bits_ |= lineBits;
     while (count > 0) {
@@ -46,10 +46,16 @@ bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t 
         fill_ += piece;
         bytes += piece;
         count -= piece;
-        setNotified(true);
+        // A full queue waits for the program: it must hear of the bytes.
+        setNotified(notify || fill_ == capacity_ || notified_);
         dataArrived_.notify_all();
     }
     return true;
+}
+
+void SerialReceiveQueue::notify() {
+    std::lock_guard lock(mutex_);
+    setNotified(fill_ > 0 || deviceLost_);
 }
 
 uint64_t SerialReceiveQueue::generation() {

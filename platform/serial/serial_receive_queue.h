@@ -24,8 +24,11 @@ public:
 
     // Reader side: appends the bytes and line bits, waiting for room while the queue is full.
     // False, with the rest not stored, once stop() was called. Bytes read from the device in an
-    // earlier generation than the queue's (before a discard) are dropped.
-    bool push(const uint8_t* bytes, std::size_t count, uint16_t lineBits, uint64_t generation);
+    // earlier generation than the queue's (before a discard) are dropped. With notify false the
+    // descriptor is left as it is (the reader expects more at once); notify() makes it readable.
+    bool push(const uint8_t* bytes, std::size_t count, uint16_t lineBits, uint64_t generation,
+              bool notify = true);
+    void notify();
     uint64_t generation();
     // The device is gone: wakes any waiting reader of the queue.
     void markLost();
@@ -45,7 +48,7 @@ public:
     void addLineBits(uint16_t bits);
     void clearLineBits();
 
-    // Readable while bytes are queued.
+    // Readable while bytes are queued (of a push without notify, once notify() is called).
     int notifyDescriptor() const { return notifyFd_; }
 
 private:

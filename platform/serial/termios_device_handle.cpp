@@ -166,15 +166,28 @@ void TermiosDeviceHandle::readerLoop() {
     uint8_t* received = markErrors_ ? decodedBuffer_.get() : buffer;
     pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     uint64_t decodedGeneration = 0;
+    bool held = false; // bytes queued that the program has not been told of
+    // After a large read the device likely holds more, and a read pulls in what the kernel has
+    // on its way: read again before sleeping in poll.
+    bool readAgain = false;
     for (;;) {
-        if (poll(watched, 2, -1) < 0) {
+        watched[0].revents = 0;
+        watched[1].revents = 0;
+        const int ready =
+            readAgain ? 1 : poll(watched, 2, held ? ReceiveBatching::holdMilliseconds : -1);
+        readAgain = false;
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
-        if (watched[1].revents != 0) {
-            if (!takeWakeUp()) {
+        if (ready == 0 || watched[1].revents != 0) {
+            if (held) {
+                queue_->notify();
+                held = false;
+            }
+            if (ready != 0 && !takeWakeUp()) {
                 return;
             }
             continue;
@@ -208,9 +221,12 @@ void TermiosDeviceHandle::readerLoop() {
             decoder_.setParityChecked(parityChecked_);
             decoded = decoder_.decode(buffer, decoded, received, lineBits);
         }
-        if (!queue_->push(received, decoded, lineBits, generation)) {
+        held = ReceiveBatching::holdNotice(static_cast<std::size_t>(got), queue_->size() + decoded,
+                                           batching_);
+        if (!queue_->push(received, decoded, lineBits, generation, !held)) {
             return;
         }
+        readAgain = static_cast<std::size_t>(got) >= ReceiveBatching::smallRead;
         // The bytes that come meanwhile wait in the device and arrive as one batch.
         const int milliseconds =
             receiveBatching_.restAfterRead(static_cast<std::size_t>(got), batching_);

@@ -257,6 +257,46 @@ TEST_F(PosixSerialTest, BatchedReceivesKeepEveryByteInOrderAndCloseEndsARest) {
     EXPECT_EQ(service_.close(*handle), serialSuccess);
 }
 
+// A flood while batching: large reads are held back from the program until the line pauses or a
+// read's worth is queued; every byte still arrives, in order, and the flood's end is announced.
+TEST_F(PosixSerialTest, AFloodWhileBatchingKeepsEveryByteAndAnnouncesItsEnd) {
+    auto handle = open();
+    std::string sent;
+    for (int i = 0; i < 300000; ++i) {
+        sent += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    }
+    std::thread sender([this, &sent] {
+        for (std::size_t at = 0; at < sent.size(); at += 5000) {
+            pty_.send(sent.substr(at, 5000));
+        }
+    });
+    pollfd notify{service_.receiveNotifyDescriptor(*handle), POLLIN, 0};
+    std::string received;
+    char buffer[32000];
+    // As the main loop does: batching asked for before every sleep on the descriptor.
+    service_.batchReceives(*handle);
+    while (received.size() < sent.size() && poll(&notify, 1, 5000) == 1) {
+        service_.readBlock(*handle, buffer, sizeof buffer);
+        received.append(buffer, handle->count);
+        service_.batchReceives(*handle);
+    }
+    sender.join();
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+
+    // One large piece, read at once and held: the quiet after it announces it.
+    const std::string last(3000, 'L');
+    pty_.send(last);
+    received.clear();
+    while (received.size() < last.size() && poll(&notify, 1, 5000) == 1) {
+        service_.readBlock(*handle, buffer, sizeof buffer);
+        received.append(buffer, handle->count);
+        service_.batchReceives(*handle);
+    }
+    EXPECT_EQ(received, last);
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
+}
+
 TEST_F(PosixSerialTest, HangUpOfTheFarEndIsReportedWithoutSpinning) {
     auto handle = open();
     pty_.send("before");
