@@ -104,18 +104,31 @@ void Console::putText(const char* text) {
     putText(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
-// The hot path of a data flood: no calls per byte except for the line moves.
+// The hot path of a data flood: no calls per byte except for the line moves. In a full-width
+// window (the data screen) the rows that scroll in at the bottom are written after the window,
+// into pendingRows_, and moved in with one scroll of many rows: the screen and the history end
+// exactly as scrolling row by row would leave them, without moving the window for every line.
 void Console::putText(const uint8_t* bytes, size_t count) {
     int column = frame_.cursorColumn;
     int row = frame_.cursorRow;
     const uint8_t attribute = attribute_;
+    const bool deferScrolls = left_ == 0 && right_ == columns - 1;
+    size_t pending = 0;
     Cell* rowCells = &frame_.cells[static_cast<size_t>(row) * columns];
     auto lineFeed = [&] {
         if (row < bottom_) {
             ++row;
             rowCells += columns;
-        } else {
+        } else if (!deferScrolls) {
             scrollWindowUp();
+        } else {
+            if (pending == pendingRowLimit) {
+                scrollInPendingRows(pending);
+                pending = 0;
+            }
+            rowCells = &pendingRows_[pending * columns];
+            std::fill(rowCells, rowCells + columns, Cell{' ', attribute});
+            ++pending;
         }
     };
     for (size_t i = 0; i < count; ++i) {
@@ -140,8 +153,35 @@ void Console::putText(const uint8_t* bytes, size_t count) {
             }
         }
     }
+    scrollInPendingRows(pending);
     frame_.cursorColumn = column;
     frame_.cursorRow = row;
+}
+
+// The window and then the pending rows, as one run of rows: the first pending of them scroll
+// off the top (into the history, in order), the last rows of the run are the window.
+void Console::scrollInPendingRows(size_t pending) {
+    if (pending == 0) {
+        return;
+    }
+    const size_t height = static_cast<size_t>(bottom_ - top_ + 1);
+    auto runRow = [&](size_t index) -> const Cell* {
+        return index < height ? &frame_.at(0, top_ + static_cast<int>(index))
+                              : &pendingRows_[(index - height) * columns];
+    };
+    if (history_ != nullptr && inHistoryWindow()) {
+        for (size_t index = 0; index < pending; ++index) {
+            history_->push(runRow(index));
+        }
+    }
+    Cell* window = &frame_.at(0, top_);
+    const size_t kept = pending < height ? height - pending : 0;
+    if (kept > 0) {
+        std::memmove(window, window + pending * columns, kept * columns * sizeof(Cell));
+    }
+    const size_t firstPending = pending - (height - kept);
+    std::copy_n(&pendingRows_[firstPending * columns], (height - kept) * columns,
+                window + kept * columns);
 }
 
 void Console::scrollWindowUp() {

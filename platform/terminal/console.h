@@ -136,11 +136,16 @@ public:
 
 private:
     void scrollWindowUp();
+    // Ends pending scrolls of putText: see there.
+    void scrollInPendingRows(size_t pending);
     void fillCells(int row, int fromColumn, int toColumn);
 
     bool inHistoryWindow() const;
 
     ScreenFrame frame_;
+    // Rows a full-width window has scrolled in during one putText, not yet moved into the frame.
+    static constexpr size_t pendingRowLimit = 64;
+    std::vector<Cell> pendingRows_ = std::vector<Cell>(pendingRowLimit * columns);
     std::vector<std::pair<int, int>> popups_;
     Display* display_;
     ScrollbackHistory* history_ = nullptr;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -40,6 +41,64 @@ public:
     }
     uint8_t corner = 0;
 };
+
+// A batch drawn in one call scrolls many rows at once; the screen, the cursor and the history
+// must end as drawing it byte by byte (one row a scroll) leaves them.
+TEST(ScrollbackHistory, ABatchInOneCallScrollsAsByteByByte) {
+    struct Case {
+        const char* name;
+        int top;
+        int bottom;
+        std::string text;
+    };
+    auto lines = [](int count, const std::string& tail) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "row " + std::to_string(i) + tail + "\r\n";
+        }
+        return text;
+    };
+    const Case cases[] = {
+        {"fewer rows than the window", 1, 24, lines(10, "")},
+        {"more rows than the window", 1, 24, lines(30, "")},
+        {"more rows than are put off at once", 1, 24, lines(200, " and so on")},
+        {"a one-row window", 5, 5, lines(70, "")},
+        {"wrapping lines, backspaces, LF alone", 3, 20,
+         std::string(3000, 'w') + "\b\b\bx\n\n\ry" + std::string(500, 'z')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDisplay display;
+        Console whole;
+        Console byBytes;
+        ScrollbackHistory wholeHistory(1000);
+        ScrollbackHistory byBytesHistory(1000);
+        for (auto [screen, history] :
+             {std::pair{&whole, &wholeHistory}, std::pair{&byBytes, &byBytesHistory}}) {
+            screen->attach(display);
+            screen->keepScrolledRows(history, c.top, c.bottom);
+            screen->window(1, c.top, 80, c.bottom);
+            screen->textAttr(0x1E);
+            screen->putText("earlier text");
+            screen->gotoXY(1, c.bottom - c.top + 1); // the bottom row: every line feed scrolls
+            screen->textAttr(0x2A);
+        }
+        whole.putText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+        for (char byte : c.text) {
+            byBytes.putChar(byte);
+        }
+        EXPECT_TRUE(whole.frame().cells == byBytes.frame().cells);
+        EXPECT_EQ(whole.whereX(), byBytes.whereX());
+        EXPECT_EQ(whole.whereY(), byBytes.whereY());
+        ASSERT_EQ(wholeHistory.size(), byBytesHistory.size());
+        ASSERT_GT(wholeHistory.size(), 0u);
+        for (size_t row = 0; row < wholeHistory.size(); ++row) {
+            ASSERT_TRUE(std::equal(wholeHistory.row(row), wholeHistory.row(row) + 80,
+                                   byBytesHistory.row(row)))
+                << "history row " << row << ": " << rowText(wholeHistory.row(row), 80);
+        }
+    }
+}
 
 } // namespace
 
