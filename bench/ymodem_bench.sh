@@ -12,7 +12,9 @@
 # Line: every receiver sits on a pseudo-terminal slave of its own, sb on another, and the tool
 # relays bytes between the two masters, as a cable between two machines would. Ours runs on a
 # ComPort through this machine's serial service. "direct" rows run our engine on the master of
-# sb's own pseudo-terminal instead, without the serial service and without the relay.
+# sb's own pseudo-terminal instead, without the serial service and without the relay. "ack-only"
+# is a receiver on the relay that answers every block at once and keeps nothing: the line's own
+# limit, which the last column compares with.
 set -euo pipefail
 
 build=${1:-build}
@@ -42,14 +44,16 @@ transfer() { # name, tool options..., then -- and the sender
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" -v n="$(stat -c %s "$work/src/big.bin")" \
         'BEGIN {printf "%d\n", n / (e - s)}' >"$work/wall"
-    cmp -s "$work/src/big.bin" "$work/out/big.bin" || { echo "$name: file differs" >&2; exit 1; }
+    if [ "$name" != ack-only ]; then
+        cmp -s "$work/src/big.bin" "$work/out/big.bin" || { echo "$name: file differs" >&2; exit 1; }
+    fi
     grep -a -o 'BPS:[0-9]*' "$work/sender.log" | tail -1 | cut -d: -f2
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 declare -A results
-receivers=(ours rb ours-direct)
+receivers=(ours rb ours-direct ack-only)
 for blocks in 1k 128; do
     sender=(sb "$work/src/big.bin")
     [ "$blocks" = 1k ] && sender=(sb -k "$work/src/big.bin")
@@ -57,16 +61,19 @@ for blocks in 1k 128; do
         results[$blocks,ours]+="$(transfer ours -- "${sender[@]}") "
         results[$blocks,rb]+="$(transfer rb --receiver-command "rb -q" -- "${sender[@]}") "
         results[$blocks,ours-direct]+="$(transfer ours-direct --direct -- "${sender[@]}") "
+        results[$blocks,ack-only]+="$(transfer ack-only --ack-only -- "${sender[@]}") "
     done
 done
 
-printf '%-7s %-12s %12s %8s\n' blocks receiver "bytes/s" "vs rb"
+printf '%-7s %-12s %12s %8s %13s\n' blocks receiver "bytes/s" "vs rb" "vs ack-only"
 for blocks in 1k 128; do
     rb=$(tr ' ' '\n' <<<"${results[$blocks,rb]}" | grep . | median)
+    limit=$(tr ' ' '\n' <<<"${results[$blocks,ack-only]}" | grep . | median)
     for receiver in "${receivers[@]}"; do
         value=$(tr ' ' '\n' <<<"${results[$blocks,$receiver]}" | grep . | median)
-        printf '%-7s %-12s %12d %8.2f\n' "$blocks" "$receiver" "$value" \
-            "$(awk -v a="$value" -v b="$rb" 'BEGIN {print a / b}')"
+        printf '%-7s %-12s %12d %8.2f %13.2f\n' "$blocks" "$receiver" "$value" \
+            "$(awk -v a="$value" -v b="$rb" 'BEGIN {print a / b}')" \
+            "$(awk -v a="$value" -v b="$limit" 'BEGIN {print a / b}')"
     done
 done
 

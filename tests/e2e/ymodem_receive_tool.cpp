@@ -1,6 +1,6 @@
 // Runs the YMODEM receive against a real sender, for the interop tests and the benchmark.
 //
-//   ymodem_receive_tool [--dir DIR] [--direct] [--receiver-command "COMMAND ARGS"]
+//   ymodem_receive_tool [--dir DIR] [--direct] [--receiver-command "COMMAND ARGS"] [--ack-only]
 //                       [--escape-after BYTES] [--signal-after BYTES SIGNAL] [--checksum]
 //                       [--sender-log FILE] -- SENDER ARGS...
 //
@@ -8,7 +8,9 @@
 // a relay copies bytes between the two masters, and the receive runs on a ComPort that opens its
 // slave through this machine's serial service. With --direct the sender gets a slave and the
 // engine reads and writes its master itself. With --receiver-command that command receives in
-// place of the engine, on the same kind of line.
+// place of the engine, on the same kind of line. With --ack-only a receiver that keeps nothing
+// and checks nothing answers every block at once from a plain blocking read of its slave: what
+// the relayed line itself allows, the limit of any receiver on it.
 //
 // Prints every status message as "status: TEXT", then "result: R" (0 completed, -1 failed,
 // -2 aborted) or "receiver: exit N", and "sender: exit N" or "sender: signal N". Exit status 0
@@ -18,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +47,7 @@ struct Options {
     std::string directory;
     bool direct = false;
     std::string receiverCommand;
+    bool ackOnly = false;
     long escapeAfter = -1;
     long signalAfter = -1;
     int signalNumber = 0;
@@ -52,9 +57,10 @@ struct Options {
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: ymodem_receive_tool [--dir DIR] [--direct] [--receiver-command "
-                         "COMMAND] [--escape-after N] [--signal-after N SIGNAL] [--checksum] "
-                         "[--sender-log FILE] -- SENDER...\n");
+    std::fprintf(stderr,
+                 "usage: ymodem_receive_tool [--dir DIR] [--direct] [--receiver-command "
+                 "COMMAND] [--ack-only] [--escape-after N] [--signal-after N SIGNAL] [--checksum] "
+                 "[--sender-log FILE] -- SENDER...\n");
     std::exit(2);
 }
 
@@ -79,6 +85,8 @@ Options parse(int argc, char** argv) {
             options.direct = true;
         } else if (argument == "--receiver-command") {
             options.receiverCommand = next();
+        } else if (argument == "--ack-only") {
+            options.ackOnly = true;
         } else if (argument == "--escape-after") {
             options.escapeAfter = std::atol(next());
         } else if (argument == "--signal-after") {
@@ -143,7 +151,78 @@ int16_t receive(const Options& options, ComPort* port, YmodemLine* line, pid_t s
                 : port->receiveYmodem(status, progress);
 }
 
+// Reads exactly count bytes; false at the line's end.
+bool readExactly(int fd, uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t got = ::read(fd, bytes, count);
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        count -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// YMODEM with CRC from the receiving end, every block ACKed as soon as it is whole, nothing
+// written: 'C' for each file's header, NAK to the first EOT and ACK to the second, and the end at
+// the empty header that closes the batch.
+int ackOnlyReceive(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    if (fd < 0 || tcgetattr(fd, &raw) != 0) {
+        return -1;
+    }
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+    constexpr uint8_t soh = 1, stx = 2, eot = 4, ack = 6, nak = 21, can = 24, crcRequest = 'C';
+    auto answer = [fd](uint8_t byte) { return ::write(fd, &byte, 1) == 1; };
+    bool header = true;
+    bool firstEot = true;
+    uint8_t block[2 + 1024 + 2];
+    answer(crcRequest);
+    for (;;) {
+        uint8_t start = 0;
+        if (!readExactly(fd, &start, 1) || start == can) {
+            break;
+        }
+        if (start == eot) {
+            answer(firstEot ? nak : ack);
+            if (!firstEot) {
+                answer(crcRequest);
+                header = true;
+            }
+            firstEot = !firstEot;
+            continue;
+        }
+        if (start != soh && start != stx) {
+            continue;
+        }
+        const size_t size = start == stx ? 1024 : 128;
+        if (!readExactly(fd, block, 2 + size + 2)) {
+            break;
+        }
+        answer(ack);
+        if (header) {
+            if (block[2] == 0) {
+                ::close(fd);
+                return 0; // the empty header: the batch is over
+            }
+            answer(crcRequest);
+            header = false;
+        }
+    }
+    ::close(fd);
+    return -1;
+}
+
 void receiveThroughRelay(Options& options, const PseudoTerminal& receiverSide, pid_t sender) {
+    if (options.ackOnly) {
+        std::printf("result: %d\n", ackOnlyReceive(receiverSide.slave));
+        return;
+    }
     if (!options.receiverCommand.empty()) {
         pid_t receiver = startOnTerminal(receiverSide.slave, words(options.receiverCommand),
                                          options.senderLog + ".receiver");
