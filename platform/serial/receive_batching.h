@@ -11,9 +11,9 @@
 // rate and at the rate the last bytes came: far below what a device holds (4 KB in the line
 // discipline before a USB adapter stops taking from its chip). A larger read, or a line that
 // brings bytes faster than its baud rate says (a pseudo-terminal), makes the reader go on at
-// once. The limit is about one frame of the display, and stays under the 20 ms of quiet after
-// which the log's idle flush writes, with room for the wake-ups in between, so a rest never makes
-// a busy line look quiet.
+// once. The limit lies between the display's frame interval (16 ms: each batch's frame goes out
+// at once; a frame put off would wake the program a second time) and the 20 ms of quiet after
+// which the log's idle flush writes (a rest never makes a busy line look quiet).
 class ReceiveBatching {
 public:
     static constexpr std::size_t smallRead = 1024;
