@@ -49,6 +49,14 @@ def expect(condition, message, tmux=None):
         raise Failure(message)
 
 
+def first_difference(expected, actual):
+    """Where two byte strings part, with a little of each from there: for failure messages."""
+    at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+              min(len(expected), len(actual)))
+    return (f"they part at byte {at} of {len(actual)}: expected {expected[at:at + 60]!r}, "
+            f"got {actual[at:at + 60]!r}")
+
+
 def wait_until(predicate, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

@@ -33,7 +33,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from log_e2e_test import (  # noqa: E402
     Failure, Simulator, Terminal, Trickle, expect, file_size, read, wait_until)
-from e2e_support import add_case_options, cases_defined_in  # noqa: E402
+from e2e_support import add_case_options, cases_defined_in, first_difference  # noqa: E402
 from tmux_harness import TmuxError  # noqa: E402
 
 ID_ANSWER = b"ID\r\nQUIRNO-SIM simulated meter, serial 0001, firmware 1.0\r\n"
@@ -99,8 +99,9 @@ def case_unplug(options, folder):
     start = (pattern + pattern[:4096]).find(flooded[:4096])
     expect(start >= 0, "the log's first bytes are not in the flood")
     repeats = (start + len(flooded)) // len(pattern) + 1
-    expect((pattern * repeats)[start:start + len(flooded)] == flooded,
-           "the log up to the loss is not an unbroken stretch of the flood")
+    expected = (pattern * repeats)[start:start + len(flooded)]
+    expect(expected == flooded, "the log up to the loss is not an unbroken stretch of the flood; "
+           + first_difference(expected, flooded))
     expect(answered.startswith(ID_ANSWER),
            f"after the reopen the log holds {answered[:80]!r}, not the instrument's answer")
 
