@@ -150,7 +150,9 @@ def case_idle_loop(program, instrument, folder):
             before = cpu_seconds(pid)
             time.sleep(3)
             used = cpu_seconds(pid) - before
-            expect(used < 0.03, f"{script}: {used:.2f} s of CPU in 3 s", tmux)
+            # A spinning loop holds the core (3 s); the bound leaves room for the sanitizer build
+            # and a loaded machine, far below that.
+            expect(used < 0.3, f"{script}: {used:.2f} s of CPU in 3 s", tmux)
             tmux.send_keys("F2")
             tmux.wait_for_text("Abort Script File?  (Y/N)", timeout=2)
             tmux.send_text("y")
