@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 
 #include "serial/ymodem_protocol.h"
 #include "serial/ymodem_sender.h"
@@ -14,7 +13,6 @@ namespace {
 // How often a wait looks at the keyboard: Escape must end the transfer well within a second.
 constexpr int32_t sliceMs = 100;
 constexpr int32_t cancelSequenceSeconds = 60;
-constexpr int maxStatusLength = 85;
 
 } // namespace
 
@@ -103,27 +101,16 @@ bool YmodemSender::abortRequested() {
     if (io_.progress) {
         io_.progress(progress);
     }
-    while (io_.keyboard.keyWaiting()) {
-        const int key = io_.keyboard.readKey();
-        if (key == key_codes::escape) {
-            show("Transfer aborted...");
-            return true;
-        }
-        // An extended key's scan code is no key of its own: it is thrown away with it.
-        if (key == key_codes::extended && io_.keyboard.keyWaiting()) {
-            io_.keyboard.readKey();
-        }
+    if (escapeTyped(io_.keyboard)) {
+        show("Transfer aborted...");
+        return true;
     }
     return false;
 }
 
 void YmodemSender::show(const char* format, ...) {
-    char text[maxStatusLength + 1];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
+    reportTransferStatus(io_.status, format, arguments);
     va_end(arguments);
-    if (io_.status) {
-        io_.status(text);
-    }
 }
