@@ -11,23 +11,8 @@ namespace {
 
 // Alt-D, Alt-R, Alt-P and Alt-M through the main loop, on COM1 of the loopback service, with a
 // keyboard that keeps the screen each popup showed.
-class LineKeysTest : public TerminalBackendsTest<ScreenshotKeyboard> {
+class LineKeysTest : public StartedTerminalTest<ScreenshotKeyboard> {
 protected:
-    void SetUp() override {
-        TerminalBackendsTest::SetUp();
-        doubles_.install(recordPause);
-        pauses().clear();
-        savedCursorX = 1;
-        savedCursorY = 1;
-        returnToDataScreen();
-    }
-
-    static std::vector<int32_t>& pauses() {
-        static std::vector<int32_t> lengths;
-        return lengths;
-    }
-    static void recordPause(int32_t milliseconds) { pauses().push_back(milliseconds); }
-
     // A key (and the key that answers its window, if it opens one), then the passes that draw
     // and log what it queued.
     void press(int scanCode, bool answered = false) {
@@ -37,9 +22,6 @@ protected:
         }
         runPass();
         runPass();
-    }
-    static std::string textAt(int x, int y, int count) {
-        return console().rowText(y).substr(static_cast<size_t>(x - 1), static_cast<size_t>(count));
     }
     // The text row of a message window (row 12 of 25) as the last screenshot shows it.
     std::string messageShown() const {

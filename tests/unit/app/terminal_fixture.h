@@ -49,11 +49,12 @@ protected:
 
 // The terminal as start-up leaves it, its data screen handed back, and pauses that only record
 // their length.
-class TerminalTest : public TerminalBackendsTest<QueueKeyboard> {
+template <class TestKeyboard>
+class StartedTerminalTest : public TerminalBackendsTest<TestKeyboard> {
 protected:
     void SetUp() override {
-        TerminalBackendsTest::SetUp();
-        doubles_.install(recordPause);
+        TerminalBackendsTest<TestKeyboard>::SetUp();
+        this->doubles_.install(recordPause);
         pauses().clear();
         savedCursorX = 1;
         savedCursorY = 1;
@@ -66,7 +67,7 @@ protected:
     }
     static void recordPause(int32_t milliseconds) { pauses().push_back(milliseconds); }
 
-    std::string written() { return serial_.written(com1); }
+    std::string written() { return this->serial_.written(this->com1); }
 
     // The characters of a screen row from column x on.
     static std::string textAt(int x, int y, int count) {
@@ -90,3 +91,5 @@ protected:
                std::to_string(stopBits) + (open != 0 ? " open" : " closed");
     }
 };
+
+using TerminalTest = StartedTerminalTest<QueueKeyboard>;
