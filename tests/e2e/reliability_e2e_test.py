@@ -100,7 +100,15 @@ def case_unplug(options, folder):
     expect(start >= 0, "the log's first bytes are not in the flood")
     repeats = (start + len(flooded)) // len(pattern) + 1
     expected = (pattern * repeats)[start:start + len(flooded)]
-    expect(expected == flooded, "the log up to the loss is not an unbroken stretch of the flood; "
+    # An unplugged pseudo-terminal's kernel buffers are thrown away at the hang-up, and a page
+    # already on its way may still arrive after the gap: only the last few KiB before the loss may
+    # skip ahead, and what follows the gap must still be the flood.
+    tail = b""
+    if expected != flooded:
+        parted = next(i for i, (a, b) in enumerate(zip(expected, flooded)) if a != b)
+        tail = flooded[parted:]
+    expect(len(tail) <= 8192 and tail in pattern * 2,
+           "the log up to the loss is not an unbroken stretch of the flood; "
            + first_difference(expected, flooded))
     expect(answered.startswith(ID_ANSWER),
            f"after the reopen the log holds {answered[:80]!r}, not the instrument's answer")
