@@ -70,6 +70,66 @@ void present() {
     framePutOff = !console().present();
 }
 
+// Sleeps until something is to be done or for at most milliseconds (-1: no limit); true when
+// woken. A slow line's device is left out of the wait for the rest the port asked for, so that
+// what comes meanwhile is read as one batch.
+class IdleSleep {
+public:
+    explicit IdleSleep(const ReceiveWatch& watch)
+        : watching_{keyboard().pollDescriptor(), terminal.port.receiveNotifyDescriptor(),
+                    signalWakeDescriptor(), watch.device},
+          deviceRest_(watch.device >= 0 ? watch.restMilliseconds : 0) {
+        resting_ = watching_;
+        resting_.back() = -1;
+    }
+
+    // The device is left alone for a while: nothing is received before that.
+    bool restsDevice() const { return deviceRest_ > 0; }
+
+    bool sleep(int32_t milliseconds) {
+        if (deviceRest_ > 0 && milliseconds != 0) {
+            const int32_t rest =
+                milliseconds < 0 ? deviceRest_ : std::min(milliseconds, deviceRest_);
+            deviceRest_ -= rest;
+            if (waitForActivity(resting_, rest)) {
+                return true;
+            }
+            if (milliseconds > 0 && (milliseconds -= rest) == 0) {
+                return false;
+            }
+        }
+        return waitForActivity(watching_, milliseconds);
+    }
+
+private:
+    std::array<int, 4> watching_;
+    std::array<int, 4> resting_;
+    int32_t deviceRest_;
+};
+
+void sleepUntilWork(int32_t milliseconds) {
+    // What arrives while the loop sleeps is drawn a batch at a time.
+    IdleSleep idle(terminal.port.batchReceives());
+    int32_t rest = milliseconds;
+    bool woken = false;
+    // No settling while the device rests: nothing more is to come before the rest is over.
+    if (framePutOff && !idle.restsDevice()) {
+        const int32_t settle =
+            milliseconds < 0 ? quietBeforeShowingMs : std::min(milliseconds, quietBeforeShowingMs);
+        woken = idle.sleep(settle);
+        rest = milliseconds < 0 ? -1 : milliseconds - settle;
+    }
+    if (!woken) {
+        // Whatever the passes drew must be on the screen while the program sleeps.
+        console().present(true);
+        framePutOff = false;
+        if (rest != 0) {
+            idle.sleep(rest);
+        }
+    }
+    terminal.port.wokeUp();
+}
+
 void waitForWork() {
     const int32_t milliseconds = idleWaitMilliseconds();
     if (milliseconds == 0) {
@@ -82,26 +142,7 @@ void waitForWork() {
     if (terminationRequested()) {
         return;
     }
-    // What arrives while the loop sleeps is drawn a batch at a time.
-    terminal.port.batchReceives();
-    const std::array<int, 3> sources = {keyboard().pollDescriptor(),
-                                        terminal.port.receiveNotifyDescriptor(),
-                                        signalWakeDescriptor()};
-    int32_t rest = milliseconds;
-    if (framePutOff) {
-        const int32_t settle =
-            milliseconds < 0 ? quietBeforeShowingMs : std::min(milliseconds, quietBeforeShowingMs);
-        if (waitForActivity(sources, settle)) {
-            return;
-        }
-        rest = milliseconds < 0 ? -1 : milliseconds - settle;
-    }
-    // Whatever the passes drew must be on the screen while the program sleeps.
-    console().present(true);
-    framePutOff = false;
-    if (rest != 0) {
-        waitForActivity(sources, rest);
-    }
+    sleepUntilWork(milliseconds);
 }
 
 } // namespace

@@ -238,9 +238,13 @@ int ComPort::receiveNotifyDescriptor() const {
     return isOpen() ? serialService().receiveNotifyDescriptor(*handle_) : -1;
 }
 
-void ComPort::batchReceives() {
+ReceiveWatch ComPort::batchReceives() {
+    return isOpen() ? serialService().batchReceives(*handle_) : ReceiveWatch{};
+}
+
+void ComPort::wokeUp() {
     if (isOpen()) {
-        serialService().batchReceives(*handle_);
+        serialService().wokeUp(*handle_);
     }
 }
 

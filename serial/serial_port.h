@@ -108,8 +108,10 @@ public:
     // when the service has no such descriptor.
     int receiveNotifyDescriptor() const;
     // Received bytes may come in batches until the next timed read (serialService's
-    // batchReceives): for the main loop, which draws what a pass receives.
-    void batchReceives();
+    // batchReceives): for the main loop, which draws what a pass receives, before it sleeps.
+    ReceiveWatch batchReceives();
+    // After that sleep, before anything else (serialService's wokeUp).
+    void wokeUp();
     // The device went away while open (unplugged, far end hung up): reopen to go on.
     bool deviceLost() const;
     // Gives a lost device back to the system, so that it can come back under its name, and

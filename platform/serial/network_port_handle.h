@@ -61,7 +61,10 @@ public:
     int16_t discardOutput() override;
     bool lost() override { return queue_->lost(); }
     int notifyDescriptor() const override { return queue_->notifyDescriptor(); }
-    void batchReceives() override { batching_ = true; }
+    ReceiveWatch batchReceives() override {
+        batching_ = true;
+        return {};
+    }
     void waitForData(int32_t milliseconds) override;
     void waitForRoom(int32_t milliseconds) override;
 

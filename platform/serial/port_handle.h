@@ -28,7 +28,8 @@ public:
     virtual bool lost() = 0;
     virtual int notifyDescriptor() const = 0;
     // See SerialService::batchReceives; a port that hands every arrival over at once ignores it.
-    virtual void batchReceives() {}
+    virtual ReceiveWatch batchReceives() { return {}; }
+    virtual void wokeUp() {}
     virtual void waitForData(int32_t milliseconds) = 0;
     virtual void waitForRoom(int32_t milliseconds) = 0;
 };

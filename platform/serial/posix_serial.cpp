@@ -170,9 +170,14 @@ public:
         return port == nullptr ? -1 : port->notifyDescriptor();
     }
 
-    void batchReceives(SerialHandle& handle) override {
+    ReceiveWatch batchReceives(SerialHandle& handle) override {
+        PortHandle* port = openPort(handle);
+        return port == nullptr ? ReceiveWatch{} : port->batchReceives();
+    }
+
+    void wokeUp(SerialHandle& handle) override {
         if (PortHandle* port = openPort(handle)) {
-            port->batchReceives();
+            port->wokeUp();
         }
     }
 

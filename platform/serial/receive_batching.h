@@ -5,15 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// How long a port's reader rests after a read while the program takes its bytes in batches
-// (SerialService::batchReceives). It rests after a read smaller than smallRead, for at most
-// limitMilliseconds and never longer than the line takes to bring smallRead bytes, at its baud
-// rate and at the rate the last bytes came: far below what a device holds (4 KB in the line
-// discipline before a USB adapter stops taking from its chip). A larger read, or a line that
-// brings bytes faster than its baud rate says (a pseudo-terminal), makes the reader go on at
-// once. The limit lies between the display's frame interval (16 ms: each batch's frame goes out
-// at once; a frame put off would wake the program a second time) and the 20 ms of quiet after
-// which the log's idle flush writes (a rest never makes a busy line look quiet).
+// How long a port's bytes are left in the device after a read while the program takes its bytes
+// in batches (SerialService::batchReceives): a network port's thread rests that long, a terminal
+// device is left out of the program's own sleep that long (ReceiveWatch). The rest comes after
+// a read smaller than smallRead, for at most limitMilliseconds and never longer than the line
+// takes to bring smallRead bytes, at its baud rate and at the rate the last bytes came: far below
+// what a device holds (4 KB in the line discipline before a USB adapter stops taking from its
+// chip). A larger read, or a line that brings bytes faster than its baud rate says (a
+// pseudo-terminal), ends the rest at once. The limit lies between the display's frame interval
+// (16 ms: each batch's frame goes out at once; a frame put off would wake the program a second
+// time) and the 20 ms of quiet after which the log's idle flush writes (a rest never makes a
+// busy line look quiet).
 class ReceiveBatching {
 public:
     static constexpr std::size_t smallRead = 1024;
@@ -30,10 +32,10 @@ public:
         return batching && got >= smallRead && queued < holdLimit;
     }
 
-    // The program's thread sets the rate; the reader reads it.
+    // The program's thread sets the rate; whoever reads the device reads it.
     void setBaud(int32_t baud);
-    // The reader, after each read of got bytes: milliseconds to rest now, 0 to go on at once
-    // (always 0 while batching is off).
+    // After each read of got bytes: milliseconds to rest now, 0 to go on at once (always 0
+    // while batching is off).
     int restAfterRead(std::size_t got, bool batching);
 
 private:

@@ -83,6 +83,16 @@ public:
 // What an idle wait is for: received bytes (timed reads) or room to send (timed writes).
 enum class SerialWait { receivedData, transmitRoom };
 
+// What a program that sleeps between batches watches for received bytes (batchReceives).
+struct ReceiveWatch {
+    // A slow line's device, which the program then reads itself: readable when the device holds
+    // bytes not yet queued. -1 when the notify descriptor alone tells.
+    int device = -1;
+    // Milliseconds to leave device out of the wait first, so that what comes meanwhile is one
+    // batch.
+    int32_t restMilliseconds = 0;
+};
+
 class SerialService {
 public:
     virtual ~SerialService() = default;
@@ -148,10 +158,14 @@ public:
     virtual int receiveNotifyDescriptor(SerialHandle& handle) = 0;
 
     // The program takes this handle's received bytes in batches from now on (its main loop,
-    // which draws them): a backend may then leave bytes that come slowly in the device for a
-    // few milliseconds and hand them over together, never longer than the device can hold at
-    // the line's rate. The next idle hook for received data (a timed read) ends it at once.
-    virtual void batchReceives(SerialHandle&) {}
+    // which draws them, about to sleep): a backend may then leave bytes that come slowly in the
+    // device for a few milliseconds and hand them over together, never longer than the device
+    // can hold at the line's rate. The next idle hook for received data (a timed read) ends it
+    // at once. The answer says what the program watches besides the notify descriptor.
+    virtual ReceiveWatch batchReceives(SerialHandle&) { return {}; }
+    // The program is awake again after the sleep that followed batchReceives; a backend that
+    // let it watch the device expects it back at the device within a moment.
+    virtual void wokeUp(SerialHandle&) {}
 
     // The clock of the deadlines of timed operations, and of the YMODEM receive on this
     // service's ports.

@@ -11,6 +11,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -86,7 +87,8 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
     int16_t code = applyLineSettings(fd_, baud, parity, dataBits, stopBits, markErrors_);
     queue_ = std::make_unique<SerialReceiveQueue>();
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (code == serialSuccess && (wakeFd_ < 0 || !queue_->ready())) {
+    takeoverFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (code == serialSuccess && (wakeFd_ < 0 || takeoverFd_ < 0 || !queue_->ready())) {
         code = serialIoError;
     }
     if (code != serialSuccess) {
@@ -97,6 +99,10 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
     parityChecked_ = parityLetterChecks(parity);
     receiveBatching_.setBaud(baud);
     stopping_ = false;
+    programReads_ = false;
+    programWaits_ = false;
+    decoder_ = ParmrkDecoder();
+    decodedGeneration_ = 0;
     // The kernel raises DTR and RTS at open already, unless a previous user left the rate at 0.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIS, &lines);
@@ -134,12 +140,59 @@ bool TermiosDeviceHandle::takeWakeUp() {
     return !stopping_;
 }
 
-bool TermiosDeviceHandle::rest(int milliseconds) {
-    pollfd wake{wakeFd_, POLLIN, 0};
-    if (poll(&wake, 1, milliseconds) > 0) {
-        return takeWakeUp();
+void TermiosDeviceHandle::setTakeoverTimer(int milliseconds) {
+    itimerspec due{};
+    due.it_value.tv_sec = milliseconds / 1000;
+    due.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    timerfd_settime(takeoverFd_, 0, &due, nullptr);
+}
+
+bool TermiosDeviceHandle::sleepWhileProgramReads() {
+    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {takeoverFd_, POLLIN, 0}};
+    if (poll(watched, 2, -1) < 0) {
+        return !stopping_;
     }
-    return true;
+    if (watched[0].revents != 0 && !takeWakeUp()) {
+        return false;
+    }
+    if (watched[1].revents != 0) {
+        uint64_t expirations = 0;
+        if (::read(takeoverFd_, &expirations, sizeof expirations) < 0) {
+            // Set again meanwhile: the program came back.
+        }
+        std::lock_guard lock(deviceReadMutex_);
+        if (programReads_ && !programWaits_) {
+            // The program is held elsewhere: the bytes go to the queue until it sleeps again.
+            programReads_ = false;
+            batching_ = false;
+        }
+    }
+    return !stopping_;
+}
+
+void TermiosDeviceHandle::returnDeviceToReader() {
+    if (programReads_) {
+        programReads_ = false;
+        wakeReader();
+    }
+}
+
+bool TermiosDeviceHandle::queueRead(uint64_t generation, std::size_t got, bool notify) {
+    if (generation != decodedGeneration_) {
+        // A mark split across the discard belongs to bytes thrown away.
+        decoder_ = ParmrkDecoder();
+        decodedGeneration_ = generation;
+    }
+    const uint8_t* received = readBuffer_.get();
+    uint16_t lineBits = 0;
+    std::size_t decoded = got;
+    if (markErrors_) {
+        decoder_.setParityChecked(parityChecked_);
+        decoded = decoder_.decode(readBuffer_.get(), got, decodedBuffer_.get(), lineBits);
+        received = decodedBuffer_.get();
+    }
+    restMs_ = receiveBatching_.restAfterRead(got, batching_);
+    return queue_->push(received, decoded, lineBits, generation, notify);
 }
 
 void TermiosDeviceHandle::close() {
@@ -149,9 +202,11 @@ void TermiosDeviceHandle::close() {
         wakeReader();
         reader_.join();
     }
-    if (wakeFd_ >= 0) {
-        ::close(wakeFd_);
-        wakeFd_ = -1;
+    for (int* descriptor : {&wakeFd_, &takeoverFd_}) {
+        if (*descriptor >= 0) {
+            ::close(*descriptor);
+            *descriptor = -1;
+        }
     }
     if (fd_ >= 0) {
         tcsetattr(fd_, TCSANOW, &original_);
@@ -162,15 +217,18 @@ void TermiosDeviceHandle::close() {
 }
 
 void TermiosDeviceHandle::readerLoop() {
-    uint8_t* buffer = readBuffer_.get();
-    uint8_t* received = markErrors_ ? decodedBuffer_.get() : buffer;
     pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    uint64_t decodedGeneration = 0;
     bool held = false; // bytes queued that the program has not been told of
     // After a large read the device likely holds more, and a read pulls in what the kernel has
     // on its way: read again before sleeping in poll.
     bool readAgain = false;
     for (;;) {
+        if (programReads_) {
+            if (!sleepWhileProgramReads()) {
+                return;
+            }
+            continue;
+        }
         watched[0].revents = 0;
         watched[1].revents = 0;
         const int ready =
@@ -198,13 +256,8 @@ void TermiosDeviceHandle::readerLoop() {
         {
             std::lock_guard lock(deviceReadMutex_);
             generation = queue_->generation();
-            got = ::read(fd_, buffer, readChunk);
+            got = ::read(fd_, readBuffer_.get(), readChunk);
             readError = errno;
-        }
-        if (generation != decodedGeneration) {
-            // A mark split across the discard belongs to bytes thrown away.
-            decoder_ = ParmrkDecoder();
-            decodedGeneration = generation;
         }
         bool hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         if (got < 0 && (readError == EAGAIN || readError == EINTR) && !hungUp) {
@@ -215,26 +268,71 @@ void TermiosDeviceHandle::readerLoop() {
         if (got <= 0) {
             break;
         }
-        uint16_t lineBits = 0;
-        auto decoded = static_cast<std::size_t>(got);
-        if (markErrors_) {
-            decoder_.setParityChecked(parityChecked_);
-            decoded = decoder_.decode(buffer, decoded, received, lineBits);
-        }
-        held = ReceiveBatching::holdNotice(static_cast<std::size_t>(got), queue_->size() + decoded,
-                                           batching_);
-        if (!queue_->push(received, decoded, lineBits, generation, !held)) {
+        const auto size = static_cast<std::size_t>(got);
+        held = ReceiveBatching::holdNotice(size, queue_->size() + size, batching_);
+        if (!queueRead(generation, size, !held)) {
             return;
         }
-        readAgain = static_cast<std::size_t>(got) >= ReceiveBatching::smallRead;
-        // The bytes that come meanwhile wait in the device and arrive as one batch.
-        const int milliseconds =
-            receiveBatching_.restAfterRead(static_cast<std::size_t>(got), batching_);
-        if (milliseconds > 0 && !rest(milliseconds)) {
-            return;
+        readAgain = size >= ReceiveBatching::smallRead;
+        if (batching_ && size < ReceiveBatching::smallRead) {
+            // A slow line while the program sleeps between batches: it reads the device itself
+            // from now on, once what came has been taken.
+            std::lock_guard lock(deviceReadMutex_);
+            if (batching_) {
+                programReads_ = true;
+                setTakeoverTimer(takeoverMilliseconds);
+            }
         }
     }
     queue_->markLost();
+}
+
+ReceiveWatch TermiosDeviceHandle::batchReceives() {
+    batching_ = true;
+    ReceiveWatch watch;
+    if (programReads_ && !queue_->lost()) {
+        programWaits_ = true;
+        setTakeoverTimer(0);
+        watch.device = fd_;
+        watch.restMilliseconds = restMs_;
+    }
+    return watch;
+}
+
+void TermiosDeviceHandle::wokeUp() {
+    if (programWaits_.exchange(false)) {
+        setTakeoverTimer(takeoverMilliseconds);
+        firstReadAfterSleep_ = true;
+    }
+}
+
+void TermiosDeviceHandle::readForProgram() {
+    const bool afterSleep = firstReadAfterSleep_;
+    firstReadAfterSleep_ = false;
+    std::unique_lock lock(deviceReadMutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !programReads_ || queue_->lost()) {
+        return;
+    }
+    const uint64_t generation = queue_->generation();
+    const ssize_t got = ::read(fd_, readBuffer_.get(), readChunk);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        if (afterSleep) {
+            // Woken by something else, or by a device that is readable and gives nothing: the
+            // reader, which tells a hang-up from a pause, watches it until the next batch.
+            returnDeviceToReader();
+        }
+        return;
+    }
+    if (got <= 0) {
+        queue_->markLost();
+        return;
+    }
+    const auto size = static_cast<std::size_t>(got);
+    queueRead(generation, size, false);
+    if (size >= ReceiveBatching::smallRead) {
+        // A fast line: the reader takes it in while the program draws.
+        returnDeviceToReader();
+    }
 }
 
 int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits,
@@ -288,7 +386,12 @@ int16_t TermiosDeviceHandle::modemLines(uint16_t& lines) {
 }
 
 int16_t TermiosDeviceHandle::read(void* buffer, uint16_t wanted) {
-    count = static_cast<uint16_t>(queue_->take(static_cast<uint8_t*>(buffer), wanted));
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    count = static_cast<uint16_t>(queue_->take(bytes, wanted));
+    if (count < wanted && programReads_) {
+        readForProgram();
+        count = static_cast<uint16_t>(count + queue_->take(bytes + count, wanted - count));
+    }
     if (count == wanted) {
         return serialSuccess;
     }
@@ -379,9 +482,11 @@ int16_t TermiosDeviceHandle::discardOutput() {
 }
 
 void TermiosDeviceHandle::waitForData(int32_t milliseconds) {
-    // A timed read wants every byte as it comes: a rest in progress ends now.
-    if (batching_.exchange(false)) {
-        wakeReader();
+    // A timed read wants every byte as it comes, from the reader.
+    if (batching_.exchange(false) || programReads_) {
+        std::lock_guard lock(deviceReadMutex_);
+        programWaits_ = false;
+        returnDeviceToReader();
     }
     queue_->waitForData(milliseconds);
 }

@@ -16,6 +16,10 @@
 
 // One open terminal device. A reader thread moves what the device receives, decoded, into the
 // receive queue; the program's thread reads from the queue and writes to the device directly.
+// While the program batches a slow line (batchReceives), the reader hands the device over after
+// a small read and sleeps: the program reads it itself, so such a line wakes one thread per
+// batch. The reader takes the device back when the program reads a large piece, starts a timed
+// read, or has not come back to the device within takeoverMilliseconds (a dialog holds it).
 class TermiosDeviceHandle : public PortHandle {
 public:
     TermiosDeviceHandle() = default;
@@ -47,39 +51,60 @@ public:
     int16_t discardOutput() override;
     bool lost() override { return queue_->lost(); }
     int notifyDescriptor() const override { return queue_->notifyDescriptor(); }
-    void batchReceives() override { batching_ = true; }
+    ReceiveWatch batchReceives() override;
+    void wokeUp() override;
     void waitForData(int32_t milliseconds) override;
     void waitForRoom(int32_t milliseconds) override;
+
+    // Longest time the program may keep the device without reading it.
+    static constexpr int takeoverMilliseconds = 20;
 
 private:
     int16_t fail(int16_t code);
     void readerLoop();
-    // Wakes the reader thread from its poll or its rest.
+    // Wakes the reader thread from its poll or its sleep.
     void wakeReader();
-    // Between two reads while batching: false when the reader is to stop.
-    bool rest(int milliseconds);
     // False when the wake-up descriptor said stop.
     bool takeWakeUp();
+    // The reader while the program has the device: false when it is to stop.
+    bool sleepWhileProgramReads();
+    // The device's bytes after a read of got bytes: decoded and queued, false once stopping.
+    bool queueRead(uint64_t generation, std::size_t got, bool notify);
+    // The program's read of the device while it has it.
+    void readForProgram();
+    // Hands the device back to the reader; the caller holds deviceReadMutex_.
+    void returnDeviceToReader();
+    void setTakeoverTimer(int milliseconds);
     // Adds the errors the driver has counted since the last look (where it counts them).
     void collectCounters();
 
     int fd_ = -1;
     SerialFlow flow_ = SerialFlow::none;
-    int wakeFd_ = -1; // written to end the reader thread's poll or rest
+    int wakeFd_ = -1;     // written to end the reader thread's poll or sleep
+    int takeoverFd_ = -1; // a timer: the reader takes the device back when it fires
     std::atomic<bool> stopping_{false};
     std::atomic<bool> batching_{false};
+    // Who reads the device: the reader thread, or the program (set under deviceReadMutex_).
+    std::atomic<bool> programReads_{false};
+    // The program sleeps between batches, watching the device (from batchReceives to wokeUp).
+    std::atomic<bool> programWaits_{false};
+    bool firstReadAfterSleep_ = false; // the program's thread only
     ReceiveBatching receiveBatching_;
+    std::atomic<int> restMs_{0}; // after the last read, for the program's next sleep
     termios original_{};
     std::unique_ptr<SerialReceiveQueue> queue_;
     // Off on a pseudo-terminal (isPseudoTerminal); then nothing is marked and nothing decoded.
     bool markErrors_ = true;
     ParmrkDecoder decoder_;
+    uint64_t decodedGeneration_ = 0;
     std::atomic<bool> parityChecked_{false};
-    std::unique_ptr<uint8_t[]> readBuffer_;    // the reader thread's
-    std::unique_ptr<uint8_t[]> decodedBuffer_; // ... and what it decodes the marks into
+    // Used by whoever reads the device, the reader thread or the program, never both at once.
+    std::unique_ptr<uint8_t[]> readBuffer_;
+    std::unique_ptr<uint8_t[]> decodedBuffer_; // ... and what the marks are decoded into
     std::thread reader_;
     // Held by the reader from taking the queue's generation until its read() returns, so a
-    // discard falls wholly before or after each read: no byte read before it survives it.
+    // discard falls wholly before or after each read: no byte read before it survives it; held
+    // by the program through its whole read of the device, and over every change of who reads.
     std::mutex deviceReadMutex_;
     bool countersAvailable_ = false;
     serial_icounter_struct counters_{};

@@ -43,6 +43,18 @@ protected:
         return bytes;
     }
 
+    // The main loop's sleep between batches: the notify descriptor and, while the program reads
+    // a slow line itself, the device after the rest it was given. True when something woke it.
+    bool sleepBetweenBatches(SerialHandle& handle, int milliseconds = 5000) {
+        const ReceiveWatch watch = service_.batchReceives(handle);
+        pollfd watched[2] = {{service_.receiveNotifyDescriptor(handle), POLLIN, 0},
+                             {watch.device, POLLIN, 0}};
+        bool woken = watch.restMilliseconds > 0 && poll(watched, 1, watch.restMilliseconds) > 0;
+        woken = woken || poll(watched, 2, milliseconds) > 0;
+        service_.wokeUp(handle);
+        return woken;
+    }
+
     PtyPair pty_;
     SerialService& service_ = posixSerialService();
 };
@@ -221,27 +233,29 @@ TEST_F(PosixSerialTest, NotifyDescriptorIsReadableWhileBytesAreQueued) {
     EXPECT_EQ(poll(&notify, 1, 0), 0) << "drained: not readable";
 }
 
-// The main loop's way of reading: wait on the notify descriptor, take what is queued.
-TEST_F(PosixSerialTest, BatchedReceivesKeepEveryByteInOrderAndCloseEndsARest) {
+// The main loop's way of reading: sleep between batches, take what is queued or waits in the
+// device.
+TEST_F(PosixSerialTest, BatchedReceivesKeepEveryByteInOrderAndCloseEndsASleep) {
     auto handle = open();
-    service_.batchReceives(*handle);
     std::string sent;
     std::string received;
-    pollfd notify{service_.receiveNotifyDescriptor(*handle), POLLIN, 0};
     char buffer[32000];
-    for (int piece = 0; piece < 60; ++piece) {
-        const std::string text = "line " + std::to_string(piece) + "\r\n";
-        pty_.send(text);
-        sent += text;
-        if (piece % 7 == 0) {
-            std::this_thread::sleep_for(3ms); // pieces that come slowly, as a paced line's
+    std::thread sender([this, &sent] {
+        for (int piece = 0; piece < 60; ++piece) {
+            const std::string text = "line " + std::to_string(piece) + "\r\n";
+            pty_.send(text);
+            sent += text;
+            if (piece % 7 == 0) {
+                std::this_thread::sleep_for(3ms); // pieces that come slowly, as a paced line's
+            }
         }
-        if (poll(&notify, 1, 0) == 1) {
-            service_.readBlock(*handle, buffer, sizeof buffer);
-            received.append(buffer, handle->count);
-        }
+    });
+    while (received.size() < 60 * 8 && sleepBetweenBatches(*handle, 500)) {
+        service_.readBlock(*handle, buffer, sizeof buffer);
+        received.append(buffer, handle->count);
     }
-    while (received.size() < sent.size() && poll(&notify, 1, 5000) == 1) {
+    sender.join();
+    while (received.size() < sent.size() && sleepBetweenBatches(*handle)) {
         service_.readBlock(*handle, buffer, sizeof buffer);
         received.append(buffer, handle->count);
     }
@@ -250,10 +264,63 @@ TEST_F(PosixSerialTest, BatchedReceivesKeepEveryByteInOrderAndCloseEndsARest) {
     pty_.send("timed");
     EXPECT_EQ(readAll(*handle, 5), "timed") << "a timed read after batching";
 
-    service_.batchReceives(*handle);
     pty_.send("x");
-    ASSERT_EQ(poll(&notify, 1, 5000), 1);
-    // The reader rests after that small read; the close must end the rest and the thread.
+    ASSERT_TRUE(sleepBetweenBatches(*handle));
+    service_.readBlock(*handle, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, handle->count), "x");
+    // The reader sleeps while the program has the device; the close must end that sleep.
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
+}
+
+// A slow line goes to the program after a small read; the reader takes it back after a large
+// read, and when the program stays away from the device (a dialog holds it) the bytes are still
+// queued as they come.
+TEST_F(PosixSerialTest, ASlowLineIsReadByTheProgramUntilItStaysAway) {
+    auto handle = open();
+    char buffer[32000];
+    auto readText = [&] {
+        service_.readBlock(*handle, buffer, sizeof buffer);
+        return std::string(buffer, handle->count);
+    };
+    EXPECT_EQ(service_.batchReceives(*handle).device, -1) << "the reader has the device first";
+    service_.wokeUp(*handle);
+    pty_.send("a");
+    ASSERT_TRUE(sleepBetweenBatches(*handle));
+    EXPECT_EQ(readText(), "a");
+
+    ReceiveWatch watch = service_.batchReceives(*handle);
+    EXPECT_GE(watch.device, 0) << "after a small read the program reads the device itself";
+    EXPECT_GT(watch.restMilliseconds, 0);
+    pty_.send("b");
+    pollfd device{watch.device, POLLIN, 0};
+    ASSERT_EQ(poll(&device, 1, 5000), 1);
+    service_.wokeUp(*handle);
+    EXPECT_EQ(readText(), "b");
+
+    // Away from the device: no read, no sleep; the reader queues what comes.
+    pty_.send("c");
+    pollfd notify{service_.receiveNotifyDescriptor(*handle), POLLIN, 0};
+    ASSERT_EQ(poll(&notify, 1, 5000), 1) << "the reader took the device back";
+    EXPECT_EQ(readText(), "c");
+    EXPECT_EQ(service_.batchReceives(*handle).device, -1);
+    service_.wokeUp(*handle);
+
+    // Back to the program, then a large piece: the reader takes the line again.
+    pty_.send("d");
+    ASSERT_TRUE(sleepBetweenBatches(*handle));
+    EXPECT_EQ(readText(), "d");
+    ASSERT_GE(service_.batchReceives(*handle).device, 0);
+    const std::string large(3000, 'L');
+    pty_.send(large);
+    std::this_thread::sleep_for(20ms);
+    service_.wokeUp(*handle);
+    std::string received = readText();
+    while (received.size() < large.size() && sleepBetweenBatches(*handle)) {
+        received += readText();
+    }
+    EXPECT_EQ(received, large);
+    EXPECT_EQ(service_.batchReceives(*handle).device, -1);
+    service_.wokeUp(*handle);
     EXPECT_EQ(service_.close(*handle), serialSuccess);
 }
 
@@ -270,15 +337,12 @@ TEST_F(PosixSerialTest, AFloodWhileBatchingKeepsEveryByteAndAnnouncesItsEnd) {
             pty_.send(sent.substr(at, 5000));
         }
     });
-    pollfd notify{service_.receiveNotifyDescriptor(*handle), POLLIN, 0};
     std::string received;
     char buffer[32000];
-    // As the main loop does: batching asked for before every sleep on the descriptor.
-    service_.batchReceives(*handle);
-    while (received.size() < sent.size() && poll(&notify, 1, 5000) == 1) {
+    // As the main loop does: batching asked for before every sleep.
+    while (received.size() < sent.size() && sleepBetweenBatches(*handle)) {
         service_.readBlock(*handle, buffer, sizeof buffer);
         received.append(buffer, handle->count);
-        service_.batchReceives(*handle);
     }
     sender.join();
     EXPECT_EQ(received.size(), sent.size());
@@ -288,10 +352,9 @@ TEST_F(PosixSerialTest, AFloodWhileBatchingKeepsEveryByteAndAnnouncesItsEnd) {
     const std::string last(3000, 'L');
     pty_.send(last);
     received.clear();
-    while (received.size() < last.size() && poll(&notify, 1, 5000) == 1) {
+    while (received.size() < last.size() && sleepBetweenBatches(*handle)) {
         service_.readBlock(*handle, buffer, sizeof buffer);
         received.append(buffer, handle->count);
-        service_.batchReceives(*handle);
     }
     EXPECT_EQ(received, last);
     EXPECT_EQ(service_.close(*handle), serialSuccess);
@@ -327,6 +390,23 @@ TEST_F(PosixSerialTest, HangUpWithNothingQueuedWakesASleeperOnTheNotifyDescripto
     pty_.closeMaster();
     EXPECT_EQ(poll(&watched, 1, 5000), 1) << "the loss did not wake the descriptor";
     EXPECT_TRUE(service_.deviceLost(*handle));
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
+}
+
+TEST_F(PosixSerialTest, HangUpWhileTheProgramReadsTheDeviceIsReportedOnce) {
+    auto handle = open();
+    char buffer[16];
+    pty_.send("a");
+    ASSERT_TRUE(sleepBetweenBatches(*handle));
+    service_.readBlock(*handle, buffer, sizeof buffer);
+    ASSERT_GE(service_.batchReceives(*handle).device, 0);
+    service_.wokeUp(*handle);
+    pty_.closeMaster();
+    ASSERT_TRUE(sleepBetweenBatches(*handle));
+    EXPECT_EQ(service_.readBlock(*handle, buffer, sizeof buffer), serialDeviceLost);
+    EXPECT_TRUE(service_.deviceLost(*handle));
+    EXPECT_EQ(service_.batchReceives(*handle).device, -1) << "a lost device is not watched";
+    service_.wokeUp(*handle);
     EXPECT_EQ(service_.close(*handle), serialSuccess);
 }
 
