@@ -34,20 +34,20 @@ int32_t nearer(int32_t wait, int32_t other) {
 
 } // namespace
 
-int32_t idleWaitMilliseconds() {
+IdleWait idleWait() {
     TerminalState& state = terminal;
     if (state.exitRequested != 0 || keyboard().keyWaiting() || !(state.annotationText == "")) {
-        return 0;
+        return {0, 0};
     }
     const TimeStamp now = state.now();
     if (scriptCanProceed(now)) {
-        return 0;
+        return {0, 0};
     }
     int32_t wait = -1;
     if (const std::optional<TimeStamp> pauseEnd = scriptPauseEnd()) {
         wait = millisecondsUntil(now, *pauseEnd);
     }
-    wait = nearer(wait, msUntilLogFlush());
     wait = nearer(wait, msUntilPortRetry());
-    return nearer(wait, static_cast<int32_t>(keyboard().msUntilPendingKey()));
+    wait = nearer(wait, static_cast<int32_t>(keyboard().msUntilPendingKey()));
+    return {nearer(wait, msUntilLogFlush()), wait};
 }

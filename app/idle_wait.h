@@ -8,4 +8,10 @@
 // otherwise the milliseconds until the nearest deadline (the pause's end, the log's idle
 // flush, the next reopen try of a lost port, a held-back Esc), or -1 when there is none.
 // Received bytes, keys and signals end the sleep earlier through their descriptors.
-int32_t idleWaitMilliseconds();
+struct IdleWait {
+    int32_t milliseconds = -1;
+    // The same without the log's idle flush: the deadline of a sleep that leaves a slow line's
+    // device alone for a while (whatever comes meanwhile, the line has not been quiet).
+    int32_t besidesLogFlush = -1;
+};
+IdleWait idleWait();

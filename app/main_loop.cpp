@@ -70,9 +70,10 @@ void present() {
     framePutOff = !console().present();
 }
 
-// Sleeps until something is to be done or for at most milliseconds (-1: no limit); true when
-// woken. A slow line's device is left out of the wait for the rest the port asked for, so that
-// what comes meanwhile is read as one batch.
+// Sleeps until something is to be done or the deadline has come; true when woken. A slow
+// line's device is left out of the wait for the rest the port asked for, so that what comes
+// meanwhile is read as one batch; only the deadlines other than the log's idle flush cut the
+// rest short (while the device rests, the line is not known to be quiet).
 class IdleSleep {
 public:
     explicit IdleSleep(const ReceiveWatch& watch)
@@ -86,16 +87,21 @@ public:
     // The device is left alone for a while: nothing is received before that.
     bool restsDevice() const { return deviceRest_ > 0; }
 
-    bool sleep(int32_t milliseconds) {
+    bool sleep(const IdleWait& wait) {
+        int32_t milliseconds = wait.milliseconds;
         if (deviceRest_ > 0 && milliseconds != 0) {
-            const int32_t rest =
-                milliseconds < 0 ? deviceRest_ : std::min(milliseconds, deviceRest_);
-            deviceRest_ -= rest;
+            const int32_t rest = wait.besidesLogFlush < 0
+                                     ? deviceRest_
+                                     : std::min(wait.besidesLogFlush, deviceRest_);
+            deviceRest_ = 0;
             if (waitForActivity(resting_, rest)) {
                 return true;
             }
-            if (milliseconds > 0 && (milliseconds -= rest) == 0) {
-                return false;
+            if (milliseconds > 0) {
+                milliseconds = std::max(0, milliseconds - rest);
+                if (milliseconds == 0) {
+                    return false;
+                }
             }
         }
         return waitForActivity(watching_, milliseconds);
@@ -107,23 +113,24 @@ private:
     int32_t deviceRest_;
 };
 
-void sleepUntilWork(int32_t milliseconds) {
+void sleepUntilWork(const IdleWait& wait) {
     // What arrives while the loop sleeps is drawn a batch at a time.
     IdleSleep idle(terminal.port.batchReceives());
-    int32_t rest = milliseconds;
+    IdleWait rest = wait;
     bool woken = false;
     // No settling while the device rests: nothing more is to come before the rest is over.
     if (framePutOff && !idle.restsDevice()) {
-        const int32_t settle =
-            milliseconds < 0 ? quietBeforeShowingMs : std::min(milliseconds, quietBeforeShowingMs);
-        woken = idle.sleep(settle);
-        rest = milliseconds < 0 ? -1 : milliseconds - settle;
+        const int32_t settle = wait.milliseconds < 0
+                                   ? quietBeforeShowingMs
+                                   : std::min(wait.milliseconds, quietBeforeShowingMs);
+        woken = idle.sleep({settle, settle});
+        rest.milliseconds = wait.milliseconds < 0 ? -1 : wait.milliseconds - settle;
     }
     if (!woken) {
         // Whatever the passes drew must be on the screen while the program sleeps.
         console().present(true);
         framePutOff = false;
-        if (rest != 0) {
+        if (rest.milliseconds != 0) {
             idle.sleep(rest);
         }
     }
@@ -131,8 +138,8 @@ void sleepUntilWork(int32_t milliseconds) {
 }
 
 void waitForWork() {
-    const int32_t milliseconds = idleWaitMilliseconds();
-    if (milliseconds == 0) {
+    const IdleWait wait = idleWait();
+    if (wait.milliseconds == 0) {
         // Script lines and annotations drawn in idle passes show as any drawing does.
         present();
         return;
@@ -142,7 +149,7 @@ void waitForWork() {
     if (terminationRequested()) {
         return;
     }
-    sleepUntilWork(milliseconds);
+    sleepUntilWork(wait);
 }
 
 } // namespace

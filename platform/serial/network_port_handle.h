@@ -89,7 +89,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> sendFailed_{false};
     std::atomic<bool> batching_{false};
-    ReceiveBatching receiveBatching_;
+    ReceiveBatching receiveBatching_{ReceiveBatching::threadRestLimit};
     std::unique_ptr<SerialReceiveQueue> queue_;
     std::unique_ptr<uint8_t[]> readBuffer_;
     std::unique_ptr<uint8_t[]> decodedBuffer_;

@@ -6,7 +6,7 @@ void ReceiveBatching::setBaud(int32_t baud) {
     // Ten bits a byte on the line, start and stop bits included.
     const int64_t bytesPerSecond = std::max<int64_t>(baud / 10, 1);
     restMs_ = static_cast<int>(std::min<int64_t>(
-        limitMilliseconds, static_cast<int64_t>(smallRead) * 1000 / bytesPerSecond));
+        limitMilliseconds_, static_cast<int64_t>(smallRead) * 1000 / bytesPerSecond));
 }
 
 int ReceiveBatching::restAfterRead(std::size_t got, bool batching) {

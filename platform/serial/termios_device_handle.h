@@ -89,7 +89,7 @@ private:
     // The program sleeps between batches, watching the device (from batchReceives to wokeUp).
     std::atomic<bool> programWaits_{false};
     bool firstReadAfterSleep_ = false; // the program's thread only
-    ReceiveBatching receiveBatching_;
+    ReceiveBatching receiveBatching_{ReceiveBatching::programRestLimit};
     std::atomic<int> restMs_{0}; // after the last read, for the program's next sleep
     termios original_{};
     std::unique_ptr<SerialReceiveQueue> queue_;

@@ -50,41 +50,42 @@ TEST_F(IdleWaitTest, APassThatCanHaveWorkNeverWaits) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.arrange(keys_, clock_);
-        EXPECT_EQ(idleWaitMilliseconds(), 0);
+        EXPECT_EQ(idleWait().milliseconds, 0);
         TearDown();
     }
 }
 
 TEST_F(IdleWaitTest, NothingDueWaitsWithoutATimeOut) {
-    EXPECT_EQ(idleWaitMilliseconds(), -1);
+    EXPECT_EQ(idleWait().milliseconds, -1);
     terminal.scriptActive = 1;
     terminal.waitCharacter = '>';
     terminal.lastReceivedChar = '<';
-    EXPECT_EQ(idleWaitMilliseconds(), -1) << "a wait ends only by a byte";
+    EXPECT_EQ(idleWait().milliseconds, -1) << "a wait ends only by a byte";
     terminal.loggingActive = 1;
-    EXPECT_EQ(idleWaitMilliseconds(), -1) << "an empty log buffer";
+    EXPECT_EQ(idleWait().milliseconds, -1) << "an empty log buffer";
 }
 
 TEST_F(IdleWaitTest, ASleepEndsAtTheNearestDeadline) {
     terminal.scriptActive = 1;
     pauseFor(7);
-    EXPECT_EQ(idleWaitMilliseconds(), 70);
+    EXPECT_EQ(idleWait().milliseconds, 70);
 
     terminal.loggingActive = 1;
     terminal.logFill = 1;
     terminal.lastReceiveMs = serial_.clock().milliseconds() - 10;
-    EXPECT_EQ(idleWaitMilliseconds(), 10) << "the log's idle flush is nearer";
+    EXPECT_EQ(idleWait().milliseconds, 10) << "the log's idle flush is nearer";
+    EXPECT_EQ(idleWait().besidesLogFlush, 70) << "a device's rest is cut short by the pause only";
 
     pauseFor(3000);
     terminal.loggingActive = 0;
-    EXPECT_EQ(idleWaitMilliseconds(), 30000) << "a long pause keeps its own deadline";
+    EXPECT_EQ(idleWait().milliseconds, 30000) << "a long pause keeps its own deadline";
 }
 
 TEST_F(IdleWaitTest, APauseAcrossMidnightCountsTheDay) {
     clock_.set(TimeStamp(1995, 6, 15, 23, 59, 59, 95));
     terminal.commandText = "x\r";
     pauseFor(10);
-    EXPECT_EQ(idleWaitMilliseconds(), 100);
+    EXPECT_EQ(idleWait().milliseconds, 100);
 }
 
 TEST_F(IdleWaitTest, ThePassAfterTheDeadlineTakesTheScriptLine) {
@@ -92,8 +93,8 @@ TEST_F(IdleWaitTest, ThePassAfterTheDeadlineTakesTheScriptLine) {
     pauseFor(5);
     runPass();
     EXPECT_EQ(written(), "");
-    clock_.advance(idleWaitMilliseconds() / 10);
-    EXPECT_EQ(idleWaitMilliseconds(), 0);
+    clock_.advance(idleWait().milliseconds / 10);
+    EXPECT_EQ(idleWait().milliseconds, 0);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST_F(PortWatchTest, AnUnpluggedDeviceIsReopenedWithItsSettingsOnceItIsBack) {
     clock_.advance(portRetryHundredths - 1);
     passes(3);
     EXPECT_EQ(openAttempts(), attempts);
-    EXPECT_EQ(idleWaitMilliseconds(), 10);
+    EXPECT_EQ(idleWait().milliseconds, 10);
     clock_.advance(1);
     passes(3);
     ASSERT_EQ(openAttempts(), attempts + 1);
