@@ -250,14 +250,24 @@ void TermiosDeviceHandle::readerLoop() {
             }
             continue;
         }
-        uint64_t generation = 0;
         ssize_t got = 0;
         int readError = 0;
         {
+            // Read and queued under the lock, so the device changes hands between two reads only.
             std::lock_guard lock(deviceReadMutex_);
-            generation = queue_->generation();
+            if (programReads_) {
+                continue;
+            }
+            const uint64_t generation = queue_->generation();
             got = ::read(fd_, readBuffer_.get(), readChunk);
             readError = errno;
+            if (got > 0) {
+                const auto size = static_cast<std::size_t>(got);
+                held = ReceiveBatching::holdNotice(size, queue_->size() + size, batching_);
+                if (!queueRead(generation, size, !held)) {
+                    return;
+                }
+            }
         }
         bool hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         if (got < 0 && (readError == EAGAIN || readError == EINTR) && !hungUp) {
@@ -269,10 +279,6 @@ void TermiosDeviceHandle::readerLoop() {
             break;
         }
         const auto size = static_cast<std::size_t>(got);
-        held = ReceiveBatching::holdNotice(size, queue_->size() + size, batching_);
-        if (!queueRead(generation, size, !held)) {
-            return;
-        }
         readAgain = size >= ReceiveBatching::smallRead;
         if (batching_ && size < ReceiveBatching::smallRead) {
             // A slow line while the program sleeps between batches: it reads the device itself
@@ -289,6 +295,7 @@ void TermiosDeviceHandle::readerLoop() {
 
 ReceiveWatch TermiosDeviceHandle::batchReceives() {
     batching_ = true;
+    timedReads_ = false;
     ReceiveWatch watch;
     if (programReads_ && !queue_->lost()) {
         programWaits_ = true;
@@ -329,7 +336,7 @@ void TermiosDeviceHandle::readForProgram() {
     }
     const auto size = static_cast<std::size_t>(got);
     queueRead(generation, size, false);
-    if (size >= ReceiveBatching::smallRead) {
+    if (size >= ReceiveBatching::smallRead && !timedReads_) {
         // A fast line: the reader takes it in while the program draws.
         returnDeviceToReader();
     }
@@ -482,16 +489,35 @@ int16_t TermiosDeviceHandle::discardOutput() {
 }
 
 void TermiosDeviceHandle::waitForData(int32_t milliseconds) {
-    // A timed read wants every byte as it comes, from the reader.
-    if (batching_.exchange(false) || programReads_) {
+    // A timed read (a transfer answering each block) waits on the device itself and reads it:
+    // each answer then costs one thread's wake-up, not the reader's and then this thread's.
+    batching_ = false;
+    timedReads_ = true;
+    if (!programReads_ && queue_->size() == 0 && !queue_->lost()) {
         std::lock_guard lock(deviceReadMutex_);
-        programWaits_ = false;
+        programReads_ = true;
+        wakeReader();
+    }
+    if (!programReads_ || queue_->size() > 0 || queue_->lost()) {
+        queue_->waitForData(milliseconds);
+        return;
+    }
+    programWaits_ = true;
+    setTakeoverTimer(0);
+    pollfd device{fd_, POLLIN, 0};
+    poll(&device, 1, std::max(milliseconds, 0));
+    programWaits_ = false;
+    setTakeoverTimer(takeoverMilliseconds);
+    if ((device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        // The reader tells a hang-up from a pause.
+        std::lock_guard lock(deviceReadMutex_);
         returnDeviceToReader();
     }
-    queue_->waitForData(milliseconds);
 }
 
 int16_t TermiosDeviceHandle::discardInput() {
+    // A reader waiting for room in a full queue holds the device lock: the discard frees it.
+    queue_->discard();
     std::lock_guard lock(deviceReadMutex_);
     queue_->discard();
     if (queue_->lost()) {

@@ -18,8 +18,9 @@
 // receive queue; the program's thread reads from the queue and writes to the device directly.
 // While the program batches a slow line (batchReceives), the reader hands the device over after
 // a small read and sleeps: the program reads it itself, so such a line wakes one thread per
-// batch. The reader takes the device back when the program reads a large piece, starts a timed
-// read, or has not come back to the device within takeoverMilliseconds (a dialog holds it).
+// batch; a timed read (a transfer's answer) also waits on the device and reads it itself. The
+// reader takes the device back when the batching program reads a large piece, or when the
+// program has not come back to the device within takeoverMilliseconds (a dialog holds it).
 class TermiosDeviceHandle : public PortHandle {
 public:
     TermiosDeviceHandle() = default;
@@ -89,6 +90,7 @@ private:
     // The program sleeps between batches, watching the device (from batchReceives to wokeUp).
     std::atomic<bool> programWaits_{false};
     bool firstReadAfterSleep_ = false; // the program's thread only
+    bool timedReads_ = false;          // ... since its last timed read, until it batches again
     ReceiveBatching receiveBatching_{ReceiveBatching::programRestLimit};
     std::atomic<int> restMs_{0}; // after the last read, for the program's next sleep
     termios original_{};

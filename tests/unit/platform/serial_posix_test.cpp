@@ -393,6 +393,33 @@ TEST_F(PosixSerialTest, HangUpWithNothingQueuedWakesASleeperOnTheNotifyDescripto
     EXPECT_EQ(service_.close(*handle), serialSuccess);
 }
 
+// A transfer's timed reads take the device from the reader, batches give it back and forth:
+// every byte still arrives once and in order, large pieces and small ones alike.
+TEST_F(PosixSerialTest, TimedAndBatchedReadsInTurnKeepEveryByteInOrder) {
+    auto handle = open();
+    std::string sent;
+    std::string received;
+    char buffer[32000];
+    for (int piece = 0; piece < 40; ++piece) {
+        const std::string text =
+            std::string(piece % 3 == 0 ? 1100 : 40, static_cast<char>('a' + piece % 26)) +
+            std::to_string(piece);
+        pty_.send(text);
+        sent += text;
+        if (piece % 2 == 0) {
+            received += readAll(*handle, sent.size() - received.size());
+        } else {
+            while (received.size() < sent.size() && sleepBetweenBatches(*handle)) {
+                service_.readBlock(*handle, buffer, sizeof buffer);
+                received.append(buffer, handle->count);
+            }
+        }
+    }
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
+}
+
 TEST_F(PosixSerialTest, HangUpWhileTheProgramReadsTheDeviceIsReportedOnce) {
     auto handle = open();
     char buffer[16];
