@@ -7,6 +7,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build="$root/build-release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIRNO_TESTS=OFF >/dev/null
-cmake --build "$build" --target quirno >/dev/null
-exec python3 "$here/compare" --quirno "$build/app/quirno" "$@"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIRNO_TESTS=ON >/dev/null
+cmake --build "$build" --target quirno ymodem_receive_tool >/dev/null
+exec python3 "$here/compare" --quirno "$build/app/quirno" \
+    --relay-tool "$build/tests/e2e/ymodem_receive_tool" "$@"

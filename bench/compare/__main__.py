@@ -41,6 +41,9 @@ def parse_arguments(arguments):
                         help="seconds one flood may take (default 120)")
     parser.add_argument("--ymodem-timeout", type=float, default=60.0,
                         help="seconds one YMODEM receive may take (default 60)")
+    parser.add_argument("--relay-tool", metavar="PATH",
+                        help="ymodem_receive_tool, for YMODEM on a relayed line beside a "
+                        "receiver that only ACKs (bench/run.sh builds and passes it)")
     parser.add_argument("--peers", default=",".join(PEERS),
                         help=f"peers to run, of {','.join(PEERS)}; 'none' for quirno alone")
     parser.add_argument("--measures", default=",".join(plan.MEASURES),

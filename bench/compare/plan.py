@@ -11,6 +11,7 @@ from flood import measure_flood, random_bytes, text_lines
 from idle import measure_idle
 from paced import measure_paced
 from outcome import Outcome, failed
+from relay import ACK_ONLY, OURS, measure_relay
 from report import Measure
 from terminals import CatInPane, CatKeysInPane, CatToFile, Minicom, Picocom, Quirno, Tio
 from ymodem import QuirnoReceiver, Rb, measure_ymodem
@@ -76,6 +77,8 @@ def new_measures():
                             (">= 2.0x rb", median_at_least(2.0))),
         "ymodem128": Measure("YMODEM 128-byte blocks, MB/s", "MB/s", 2, "rb", "ratio",
                              (">= 1.0x rb", median_at_least(1.0))),
+        "relay1k": Measure("YMODEM 1K blocks on a relay, MB/s", "MB/s", 2, ACK_ONLY.name,
+                           "ratio", (">= 0.8x ack-only", median_at_least(0.8))),
     }
 
 
@@ -161,6 +164,11 @@ def run(options, quirno_binary):
                     outcome = attempt(measure_ymodem, receiver, ymodem_data, one_k,
                                       options.ymodem_timeout)
                     record(measures, key, receiver.name, outcome, number)
+            if options.relay_tool:
+                for receiver in (ACK_ONLY, OURS):
+                    outcome = attempt(measure_relay, options.relay_tool, receiver, ymodem_data,
+                                      options.ymodem_timeout)
+                    record(measures, "relay1k", receiver.name, outcome, number)
     return list(measures.values())
 
 
