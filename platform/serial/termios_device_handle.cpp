@@ -147,6 +147,19 @@ void TermiosDeviceHandle::setTakeoverTimer(int milliseconds) {
     timerfd_settime(takeoverFd_, 0, &due, nullptr);
 }
 
+int64_t TermiosDeviceHandle::nowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TermiosDeviceHandle::programAtDevice() {
+    programSeenMs_ = nowMilliseconds();
+    if (!takeoverArmed_.exchange(true)) {
+        setTakeoverTimer(takeoverMilliseconds);
+    }
+}
+
 bool TermiosDeviceHandle::sleepWhileProgramReads() {
     pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {takeoverFd_, POLLIN, 0}};
     if (poll(watched, 2, -1) < 0) {
@@ -160,8 +173,14 @@ bool TermiosDeviceHandle::sleepWhileProgramReads() {
         if (::read(takeoverFd_, &expirations, sizeof expirations) < 0) {
             // Set again meanwhile: the program came back.
         }
+        takeoverArmed_ = false;
         std::lock_guard lock(deviceReadMutex_);
-        if (programReads_ && !programWaits_) {
+        const int64_t away = nowMilliseconds() - programSeenMs_;
+        if (programReads_ && !programWaits_ && away < takeoverMilliseconds) {
+            // At the device since the timer was set: it is due that much later.
+            takeoverArmed_ = true;
+            setTakeoverTimer(static_cast<int>(takeoverMilliseconds - away));
+        } else if (programReads_ && !programWaits_) {
             // The program is held elsewhere: the bytes go to the queue until it sleeps again.
             programReads_ = false;
             batching_ = false;
@@ -286,7 +305,7 @@ void TermiosDeviceHandle::readerLoop() {
             std::lock_guard lock(deviceReadMutex_);
             if (batching_) {
                 programReads_ = true;
-                setTakeoverTimer(takeoverMilliseconds);
+                programAtDevice();
             }
         }
     }
@@ -299,6 +318,7 @@ ReceiveWatch TermiosDeviceHandle::batchReceives() {
     ReceiveWatch watch;
     if (programReads_ && !queue_->lost()) {
         programWaits_ = true;
+        takeoverArmed_ = false;
         setTakeoverTimer(0);
         watch.device = fd_;
         watch.restMilliseconds = restMs_;
@@ -308,12 +328,19 @@ ReceiveWatch TermiosDeviceHandle::batchReceives() {
 
 void TermiosDeviceHandle::wokeUp() {
     if (programWaits_.exchange(false)) {
-        setTakeoverTimer(takeoverMilliseconds);
+        programAtDevice();
         firstReadAfterSleep_ = true;
+        deviceReady_ = true;
     }
 }
 
 void TermiosDeviceHandle::readForProgram() {
+    // Only a device that polled readable is read: a read that finds nothing first waits for
+    // the kernel to move what it has on its way, a thread switch each time.
+    if (!deviceReady_) {
+        return;
+    }
+    deviceReady_ = false;
     const bool afterSleep = firstReadAfterSleep_;
     firstReadAfterSleep_ = false;
     std::unique_lock lock(deviceReadMutex_, std::try_to_lock);
@@ -502,16 +529,25 @@ void TermiosDeviceHandle::waitForData(int32_t milliseconds) {
         queue_->waitForData(milliseconds);
         return;
     }
+    // The takeover timer runs on: waits this short are no reason to set it for each one.
     programWaits_ = true;
-    setTakeoverTimer(0);
     pollfd device{fd_, POLLIN, 0};
     poll(&device, 1, std::max(milliseconds, 0));
     programWaits_ = false;
-    setTakeoverTimer(takeoverMilliseconds);
+    programAtDevice();
+    deviceReady_ = (device.revents & POLLIN) != 0;
     if ((device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        // The reader tells a hang-up from a pause.
+        // What the device still holds is queued; a device that gives nothing more is lost.
         std::lock_guard lock(deviceReadMutex_);
-        returnDeviceToReader();
+        if (programReads_) {
+            const uint64_t generation = queue_->generation();
+            const ssize_t got = ::read(fd_, readBuffer_.get(), readChunk);
+            if (got > 0) {
+                queueRead(generation, static_cast<std::size_t>(got), false);
+            } else {
+                queue_->markLost();
+            }
+        }
     }
 }
 

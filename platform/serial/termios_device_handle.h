@@ -76,6 +76,9 @@ private:
     // Hands the device back to the reader; the caller holds deviceReadMutex_.
     void returnDeviceToReader();
     void setTakeoverTimer(int milliseconds);
+    static int64_t nowMilliseconds();
+    // The program was at the device now: the takeover is due takeoverMilliseconds later.
+    void programAtDevice();
     // Adds the errors the driver has counted since the last look (where it counts them).
     void collectCounters();
 
@@ -89,8 +92,11 @@ private:
     std::atomic<bool> programReads_{false};
     // The program sleeps between batches, watching the device (from batchReceives to wokeUp).
     std::atomic<bool> programWaits_{false};
-    bool firstReadAfterSleep_ = false; // the program's thread only
-    bool timedReads_ = false;          // ... since its last timed read, until it batches again
+    std::atomic<bool> takeoverArmed_{false};
+    std::atomic<int64_t> programSeenMs_{0}; // steady clock, when the program was last at it
+    bool firstReadAfterSleep_ = false;      // the program's thread only
+    bool deviceReady_ = false;              // ... the device polled readable since its last read
+    bool timedReads_ = false;               // ... since its last timed read, until it batches again
     ReceiveBatching receiveBatching_{ReceiveBatching::programRestLimit};
     std::atomic<int> restMs_{0}; // after the last read, for the program's next sleep
     termios original_{};
