@@ -299,12 +299,14 @@ void TermiosDeviceHandle::readerLoop() {
         }
         const auto size = static_cast<std::size_t>(got);
         readAgain = size >= ReceiveBatching::smallRead;
-        if (batching_ && size < ReceiveBatching::smallRead) {
-            // A slow line while the program sleeps between batches: it reads the device itself
-            // from now on, once what came has been taken.
+        if (batching_ && size < ReceiveBatching::smallRead && restMs_ > 0) {
+            // A slow line while the program sleeps between batches (its bytes come slowly
+            // enough for a rest): it reads the device itself from now on, once what came has
+            // been taken.
             std::lock_guard lock(deviceReadMutex_);
             if (batching_) {
                 programReads_ = true;
+                deviceReady_ = true; // whether more has come is for the program's read to see
                 programAtDevice();
             }
         }

@@ -95,8 +95,9 @@ private:
     std::atomic<bool> takeoverArmed_{false};
     std::atomic<int64_t> programSeenMs_{0}; // steady clock, when the program was last at it
     bool firstReadAfterSleep_ = false;      // the program's thread only
-    bool deviceReady_ = false;              // ... the device polled readable since its last read
-    bool timedReads_ = false;               // ... since its last timed read, until it batches again
+    // The device may hold bytes: it polled readable, or was handed over, since the last read.
+    std::atomic<bool> deviceReady_{false};
+    bool timedReads_ = false; // ... since its last timed read, until it batches again
     ReceiveBatching receiveBatching_{ReceiveBatching::programRestLimit};
     std::atomic<int> restMs_{0}; // after the last read, for the program's next sleep
     termios original_{};
