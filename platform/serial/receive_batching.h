@@ -19,9 +19,9 @@ public:
     // at once.
     static constexpr int32_t threadRestLimit = 18;
     // A terminal device is left out of the program's own sleep (ReceiveWatch), which puts the
-    // log's idle flush after the rest: up to 36 ms, so the screen is up to date 40 ms after the
-    // line went quiet.
-    static constexpr int32_t programRestLimit = 36;
+    // log's idle flush after the rest: up to 30 ms, so the screen is up to date well within 50 ms
+    // of the line going quiet, also on a busy machine.
+    static constexpr int32_t programRestLimit = 30;
 
     explicit ReceiveBatching(int32_t limitMilliseconds) : limitMilliseconds_(limitMilliseconds) {}
 
