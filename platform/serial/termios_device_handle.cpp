@@ -336,7 +336,7 @@ void TermiosDeviceHandle::wokeUp() {
     }
 }
 
-void TermiosDeviceHandle::readForProgram() {
+void TermiosDeviceHandle::readForProgram(bool tookQueued) {
     // Only a device that polled readable is read: a read that finds nothing first waits for
     // the kernel to move what it has on its way, a thread switch each time.
     if (!deviceReady_) {
@@ -352,7 +352,7 @@ void TermiosDeviceHandle::readForProgram() {
     const uint64_t generation = queue_->generation();
     const ssize_t got = ::read(fd_, readBuffer_.get(), readChunk);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-        if (afterSleep) {
+        if (afterSleep && !tookQueued) {
             // Woken by something else, or by a device that is readable and gives nothing: the
             // reader, which tells a hang-up from a pause, watches it until the next batch.
             returnDeviceToReader();
@@ -425,7 +425,7 @@ int16_t TermiosDeviceHandle::read(void* buffer, uint16_t wanted) {
     auto* bytes = static_cast<uint8_t*>(buffer);
     count = static_cast<uint16_t>(queue_->take(bytes, wanted));
     if (count < wanted && programReads_) {
-        readForProgram();
+        readForProgram(count > 0);
         count = static_cast<uint16_t>(count + queue_->take(bytes + count, wanted - count));
     }
     if (count == wanted) {
@@ -525,6 +525,7 @@ void TermiosDeviceHandle::waitForData(int32_t milliseconds) {
     if (!programReads_ && queue_->size() == 0 && !queue_->lost()) {
         std::lock_guard lock(deviceReadMutex_);
         programReads_ = true;
+        programAtDevice();
         wakeReader();
     }
     if (!programReads_ || queue_->size() > 0 || queue_->lost()) {

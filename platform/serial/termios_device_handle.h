@@ -71,8 +71,9 @@ private:
     bool sleepWhileProgramReads();
     // The device's bytes after a read of got bytes: decoded and queued, false once stopping.
     bool queueRead(uint64_t generation, std::size_t got, bool notify);
-    // The program's read of the device while it has it.
-    void readForProgram();
+    // The program's read of the device while it has it, after it took tookQueued bytes or none
+    // from the queue.
+    void readForProgram(bool tookQueued);
     // Hands the device back to the reader; the caller holds deviceReadMutex_.
     void returnDeviceToReader();
     void setTakeoverTimer(int milliseconds);

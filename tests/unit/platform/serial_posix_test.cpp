@@ -55,6 +55,18 @@ protected:
         return woken;
     }
 
+    // The next sleep's watch once the reader has handed a slow line over (it does so just after
+    // queueing the small read the program has taken).
+    ReceiveWatch handedOver(SerialHandle& handle) {
+        ReceiveWatch watch = service_.batchReceives(handle);
+        for (int i = 0; i < 2000 && watch.device < 0; ++i) {
+            service_.wokeUp(handle);
+            std::this_thread::sleep_for(1ms);
+            watch = service_.batchReceives(handle);
+        }
+        return watch;
+    }
+
     PtyPair pty_;
     SerialService& service_ = posixSerialService();
 };
@@ -288,7 +300,7 @@ TEST_F(PosixSerialTest, ASlowLineIsReadByTheProgramUntilItStaysAway) {
     ASSERT_TRUE(sleepBetweenBatches(*handle));
     EXPECT_EQ(readText(), "a");
 
-    ReceiveWatch watch = service_.batchReceives(*handle);
+    ReceiveWatch watch = handedOver(*handle);
     EXPECT_GE(watch.device, 0) << "after a small read the program reads the device itself";
     EXPECT_GT(watch.restMilliseconds, 0);
     pty_.send("b");
@@ -309,7 +321,7 @@ TEST_F(PosixSerialTest, ASlowLineIsReadByTheProgramUntilItStaysAway) {
     pty_.send("d");
     ASSERT_TRUE(sleepBetweenBatches(*handle));
     EXPECT_EQ(readText(), "d");
-    ASSERT_GE(service_.batchReceives(*handle).device, 0);
+    ASSERT_GE(handedOver(*handle).device, 0);
     const std::string large(3000, 'L');
     pty_.send(large);
     std::this_thread::sleep_for(20ms);
@@ -423,10 +435,12 @@ TEST_F(PosixSerialTest, TimedAndBatchedReadsInTurnKeepEveryByteInOrder) {
 TEST_F(PosixSerialTest, HangUpWhileTheProgramReadsTheDeviceIsReportedOnce) {
     auto handle = open();
     char buffer[16];
+    service_.batchReceives(*handle); // batching before the first byte comes
+    service_.wokeUp(*handle);
     pty_.send("a");
     ASSERT_TRUE(sleepBetweenBatches(*handle));
     service_.readBlock(*handle, buffer, sizeof buffer);
-    ASSERT_GE(service_.batchReceives(*handle).device, 0);
+    ASSERT_GE(handedOver(*handle).device, 0);
     service_.wokeUp(*handle);
     pty_.closeMaster();
     ASSERT_TRUE(sleepBetweenBatches(*handle));
