@@ -17,6 +17,7 @@
 
 #include "platform/serial/serial_line_settings.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/time/monotonic_time.h"
 
 namespace {
 
@@ -147,14 +148,8 @@ void TermiosDeviceHandle::setTakeoverTimer(int milliseconds) {
     timerfd_settime(takeoverFd_, 0, &due, nullptr);
 }
 
-int64_t TermiosDeviceHandle::nowMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void TermiosDeviceHandle::programAtDevice() {
-    programSeenMs_ = nowMilliseconds();
+    programSeenMs_ = systemMonotonicClock().milliseconds();
     if (!takeoverArmed_.exchange(true)) {
         setTakeoverTimer(takeoverMilliseconds);
     }
@@ -175,7 +170,7 @@ bool TermiosDeviceHandle::sleepWhileProgramReads() {
         }
         takeoverArmed_ = false;
         std::lock_guard lock(deviceReadMutex_);
-        const int64_t away = nowMilliseconds() - programSeenMs_;
+        const int64_t away = systemMonotonicClock().milliseconds() - programSeenMs_;
         if (programReads_ && !programWaits_ && away < takeoverMilliseconds) {
             // At the device since the timer was set: it is due that much later.
             takeoverArmed_ = true;
@@ -210,7 +205,7 @@ bool TermiosDeviceHandle::queueRead(uint64_t generation, std::size_t got, bool n
         decoded = decoder_.decode(readBuffer_.get(), got, decodedBuffer_.get(), lineBits);
         received = decodedBuffer_.get();
     }
-    restMs_ = receiveBatching_.restAfterRead(got, batching_);
+    nextRestMs_ = receiveBatching_.restAfterRead(got, batching_);
     return queue_->push(received, decoded, lineBits, generation, notify);
 }
 
@@ -299,7 +294,7 @@ void TermiosDeviceHandle::readerLoop() {
         }
         const auto size = static_cast<std::size_t>(got);
         readAgain = size >= ReceiveBatching::smallRead;
-        if (batching_ && size < ReceiveBatching::smallRead && restMs_ > 0) {
+        if (batching_ && size < ReceiveBatching::smallRead && nextRestMs_ > 0) {
             // A slow line while the program sleeps between batches (its bytes come slowly
             // enough for a rest): it reads the device itself from now on, once what came has
             // been taken.
@@ -323,7 +318,7 @@ ReceiveWatch TermiosDeviceHandle::batchReceives() {
         takeoverArmed_ = false;
         setTakeoverTimer(0);
         watch.device = fd_;
-        watch.restMilliseconds = restMs_;
+        watch.restMilliseconds = nextRestMs_;
     }
     return watch;
 }

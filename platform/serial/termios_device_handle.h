@@ -77,7 +77,6 @@ private:
     // Hands the device back to the reader; the caller holds deviceReadMutex_.
     void returnDeviceToReader();
     void setTakeoverTimer(int milliseconds);
-    static int64_t nowMilliseconds();
     // The program was at the device now: the takeover is due takeoverMilliseconds later.
     void programAtDevice();
     // Adds the errors the driver has counted since the last look (where it counts them).
@@ -94,13 +93,13 @@ private:
     // The program sleeps between batches, watching the device (from batchReceives to wokeUp).
     std::atomic<bool> programWaits_{false};
     std::atomic<bool> takeoverArmed_{false};
-    std::atomic<int64_t> programSeenMs_{0}; // steady clock, when the program was last at it
+    std::atomic<int64_t> programSeenMs_{0}; // monotonic clock, when the program was last at it
     bool firstReadAfterSleep_ = false;      // the program's thread only
     // The device may hold bytes: it polled readable, or was handed over, since the last read.
     std::atomic<bool> deviceReady_{false};
     bool timedReads_ = false; // ... since its last timed read, until it batches again
     ReceiveBatching receiveBatching_{ReceiveBatching::programRestLimit};
-    std::atomic<int> restMs_{0}; // after the last read, for the program's next sleep
+    std::atomic<int> nextRestMs_{0}; // after the last read, for the program's next sleep
     termios original_{};
     std::unique_ptr<SerialReceiveQueue> queue_;
     // Off on a pseudo-terminal (isPseudoTerminal); then nothing is marked and nothing decoded.
