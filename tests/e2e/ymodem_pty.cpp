@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 PseudoTerminal openPseudoTerminal() {
@@ -56,6 +57,13 @@ pid_t startOnTerminal(const std::string& path, std::vector<char*> command,
     if (terminal < 0) {
         std::perror(path.c_str());
         std::exit(2);
+    }
+    // Raw from the start, as a serial line is: with the terminal's default echo the receiver's
+    // first request could come back to it before the command sets its own modes.
+    termios raw{};
+    if (tcgetattr(terminal, &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(terminal, TCSANOW, &raw);
     }
     pid_t child = start(terminal, true, std::move(command), logPath);
     close(terminal);
