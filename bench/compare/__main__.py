@@ -1,6 +1,6 @@
 """quirno beside the limit of the line and beside its peers, measured side by side in one run.
 
-    python3 bench/compare [--quirno build/app/quirno] [--size 20] [--runs 5] [--markdown FILE]
+    python3 bench/compare [--quirno build/app/quirno] [--size 50] [--runs 5] [--markdown FILE]
 
 Receive floods through a pty with logging on (text lines and random bytes; cat to a file is the
 limit, cat in the same tmux what the pane costs) with their CPU per MB, text lines paced at 115200
@@ -30,8 +30,11 @@ def parse_arguments(arguments):
     parser = argparse.ArgumentParser(prog="bench/compare", description=__doc__.split("\n")[0])
     parser.add_argument("--quirno", default=os.path.join(REPOSITORY, "build", "app", "quirno"),
                         help="the quirno binary (a Release build)")
-    parser.add_argument("--size", type=float, default=20.0, help="MB per flood (default 20)")
-    parser.add_argument("--ymodem-size", type=float, help="MB per YMODEM file (default --size)")
+    # A flood's figure includes the 20 ms of quiet the log waits for before its last write: at
+    # 50 MB that is a few hundredths of it, at 20 MB on a fast line nearly a tenth.
+    parser.add_argument("--size", type=float, default=50.0, help="MB per flood (default 50)")
+    parser.add_argument("--ymodem-size", type=float, default=20.0,
+                        help="MB per YMODEM file (default 20)")
     parser.add_argument("--runs", type=int, default=5, help="runs of each measure (default 5)")
     parser.add_argument("--idle-seconds", type=float, default=30.0)
     parser.add_argument("--paced-seconds", type=float, default=10.0,
@@ -61,10 +64,9 @@ def parse_arguments(arguments):
     for name in options.measures:
         if name not in plan.MEASURES:
             parser.error(f"unknown measure {name}")
-    if options.size <= 0 or options.runs < 1 or options.latency_samples < 1:
-        parser.error("--size, --runs and --latency-samples must be positive")
-    if options.ymodem_size is None:
-        options.ymodem_size = options.size
+    if (options.size <= 0 or options.ymodem_size <= 0 or options.runs < 1
+            or options.latency_samples < 1):
+        parser.error("--size, --ymodem-size, --runs and --latency-samples must be positive")
     return options
 
 

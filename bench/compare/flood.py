@@ -101,6 +101,9 @@ def watch_flood(running, line, data, deadline):
         notes.append(f"log byte-exact only after exit ({byte_count(size, len(data))} before)")
     else:
         notes.append("log byte-exact")
+        if writer.finished is not None and last_growth is not None:
+            tail = max(last_growth - writer.finished, 0.0) * 1000.0
+            notes.append(f"log whole {tail:.0f} ms after the last byte was written")
     fault = crashed or difference is not None or size < len(data)
     outcome = Outcome([rate], "; ".join(notes), fault=fault, rss_kib=rss)
     outcome.cpu_seconds = cpu
