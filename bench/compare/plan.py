@@ -180,7 +180,9 @@ def quirno_faults(measures):
 def package_version(name):
     completed = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name],
                                capture_output=True, text=True)
-    return completed.stdout.strip() if completed.returncode == 0 else "not installed"
+    # A package once installed and removed is still known, with an empty version.
+    version = completed.stdout.strip() if completed.returncode == 0 else ""
+    return version or "not installed"
 
 
 def preamble(options, repository):

@@ -163,6 +163,14 @@ def until_it_arrives(server, instrument, key, byte):
     raise Failure("%s never reached the instrument" % key)
 
 
+def wait_for_file(path, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise Failure("%s never appeared" % path)
+        time.sleep(0.05)
+
+
 def quiet(instrument, seconds=0.5):
     time.sleep(seconds)
     return instrument.take()
@@ -200,6 +208,9 @@ def run_in_xterm(program, folder, locale):
         xterm = subprocess.Popen(["xterm", "-geometry", "80x25", "-e", "sh", "-c", wrapper],
                                  env=env, stdout=subprocess.DEVNULL, stderr=xterm_errors)
         focus_xterm(server, xterm, xterm_errors)
+        # A key pressed while the probe before the program reads the terminal's answers would
+        # be taken for one of them.
+        wait_for_file(files["stty-before"])
 
         until_it_arrives(server, instrument, "a", b"a")
         quiet(instrument)
