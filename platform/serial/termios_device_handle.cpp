@@ -99,11 +99,6 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
     }
     parityChecked_ = parityLetterChecks(parity);
     receiveBatching_.setBaud(baud);
-    stopping_ = false;
-    programReads_ = false;
-    programWaits_ = false;
-    decoder_ = ParmrkDecoder();
-    decodedGeneration_ = 0;
     // The kernel raises DTR and RTS at open already, unless a previous user left the rate at 0.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIS, &lines);

@@ -97,7 +97,7 @@ private:
     bool firstReadAfterSleep_ = false;      // the program's thread only
     // The device may hold bytes: it polled readable, or was handed over, since the last read.
     std::atomic<bool> deviceReady_{false};
-    bool timedReads_ = false; // ... since its last timed read, until it batches again
+    bool timedReads_ = false; // the program's thread: a timed read came since it last batched
     ReceiveBatching receiveBatching_{ReceiveBatching::programRestLimit};
     std::atomic<int> nextRestMs_{0}; // after the last read, for the program's next sleep
     termios original_{};
