@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/serial/serial_device_status.h"
+#include "platform/serial/device/device_status.h"
 #include "serial/line_control.h"
 
 // The options a Linux user tries first, beside the program's own slash options. They are

@@ -2,8 +2,8 @@
 #include <ostream>
 
 #include "app/gnu_options.h"
-#include "platform/serial/network_address.h"
-#include "platform/serial/network_connect.h"
+#include "platform/serial/network/address.h"
+#include "platform/serial/network/connect.h"
 #include "platform/serial/serial_device_paths.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/serial/parmrk_decoder.h"
+#include "platform/serial/device/parmrk_decoder.h"
 
 namespace {
 

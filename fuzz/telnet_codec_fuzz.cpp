@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/serial/telnet_codec.h"
+#include "platform/serial/network/telnet_codec.h"
 
 namespace {
 

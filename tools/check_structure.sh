@@ -39,7 +39,7 @@ if git grep -nE "#include $system" -- util serial state ui app; then
     echo "^ platform headers outside platform/"
     failed=1
 fi
-backends='platform/(serial/(posix_serial|termios_device_handle|loopback_serial)|terminal/(terminal_display|terminal_keyboard|memory_display|queue_keyboard))\.h'
+backends='platform/(serial/(posix_serial|device/termios_device_handle|loopback_serial)|terminal/(terminal_display|terminal_keyboard|memory_display|queue_keyboard))\.h'
 if git grep -nE "#include \"$backends\"" -- util serial state ui app ':!app/main.cpp'; then
     echo "^ a backend included outside the program entry"
     failed=1

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/serial/network_address.h"
-#include "platform/serial/network_port_handle.h"
+#include "platform/serial/device/termios_device_handle.h"
+#include "platform/serial/network/address.h"
+#include "platform/serial/network/network_port_handle.h"
 #include "platform/serial/serial_device_paths.h"
-#include "platform/serial/termios_device_handle.h"
 #include "platform/time/monotonic_time.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "app/gnu_options.h"
-#include "platform/serial/serial_device_status.h"
+#include "platform/serial/device/device_status.h"
 #include "tests/unit/app/temporary_folder.h"
-#include "tests/unit/platform/serial_pty_pair.h"
+#include "tests/unit/platform/serial/serial_pty_pair.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include "app/port_watch.h"
 #include "app/script_commands.h"
+#include "platform/serial/device/termios2.h"
 #include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
-#include "platform/serial/termios2.h"
 #include "serial/line_control.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
-#include "tests/unit/platform/serial_pty_pair.h"
+#include "tests/unit/platform/serial/serial_pty_pair.h"
 #include "ui/setup_dialog.h"
 
 namespace {

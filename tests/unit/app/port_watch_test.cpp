@@ -13,8 +13,8 @@
 #include "platform/serial/serial_device_paths.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
-#include "tests/unit/platform/fake_network_server.h"
-#include "tests/unit/platform/serial_pty_pair.h"
+#include "tests/unit/platform/serial/fake_network_server.h"
+#include "tests/unit/platform/serial/serial_pty_pair.h"
 #include "ui/status_bar.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/serial/network_connect.h"
+#include "platform/serial/network/connect.h"
 
 #include <cerrno>
 #include <chrono>

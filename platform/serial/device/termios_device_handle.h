@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <thread>
 
-#include "platform/serial/parmrk_decoder.h"
+#include "platform/serial/device/parmrk_decoder.h"
 #include "platform/serial/port_handle.h"
 #include "platform/serial/receive_batching.h"
 #include "platform/serial/serial_receive_queue.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include "platform/serial/device/termios2.h"
 #include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
-#include "platform/serial/termios2.h"
-#include "tests/unit/platform/serial_pty_pair.h"
+#include "tests/unit/platform/serial/serial_pty_pair.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/serial/network_address.h"
+#include "platform/serial/network/address.h"
 
 namespace {
 

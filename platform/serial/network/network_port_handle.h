@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial/network_address.h"
-#include "platform/serial/network_connect.h"
+#include "platform/serial/network/address.h"
+#include "platform/serial/network/connect.h"
+#include "platform/serial/network/telnet_codec.h"
 #include "platform/serial/port_handle.h"
 #include "platform/serial/receive_batching.h"
 #include "platform/serial/serial_receive_queue.h"
-#include "platform/serial/telnet_codec.h"
 
 // One port on a device server: a TCP connection, raw or telnet with RFC 2217. A thread of its
 // own moves what arrives (decoded, for telnet) into the receive queue, answers the server's

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "platform/serial/network/telnet_codec.h"
 #include "platform/serial/serial_service.h"
-#include "platform/serial/telnet_codec.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/serial/serial_device_paths.h"
-#include "tests/unit/platform/serial_pty_pair.h"
+#include "tests/unit/platform/serial/serial_pty_pair.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial/parmrk_decoder.h"
+#include "platform/serial/device/parmrk_decoder.h"
 #include "platform/serial/serial_service.h"
 
 namespace {

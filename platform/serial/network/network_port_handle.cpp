@@ -1,4 +1,4 @@
-#include "platform/serial/network_port_handle.h"
+#include "platform/serial/network/network_port_handle.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/serial/serial_device_status.h"
+#include "platform/serial/device/device_status.h"
 
 #include <cerrno>
 #include <cstdlib>

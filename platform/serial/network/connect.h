@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/serial/network_address.h"
+#include "platform/serial/network/address.h"
 
 // How long resolving the name and connecting may take together before the open fails.
 constexpr int32_t networkConnectMilliseconds = 5000;

@@ -9,7 +9,7 @@
 
 #include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
-#include "tests/unit/platform/serial_pty_pair.h"
+#include "tests/unit/platform/serial/serial_pty_pair.h"
 
 namespace {
 

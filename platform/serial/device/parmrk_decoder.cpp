@@ -1,4 +1,4 @@
-#include "platform/serial/parmrk_decoder.h"
+#include "platform/serial/device/parmrk_decoder.h"
 
 #include <cstring>
 

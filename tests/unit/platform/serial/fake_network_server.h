@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/serial/network_address.h"
-#include "platform/serial/network_connect.h"
+#include "platform/serial/network/address.h"
+#include "platform/serial/network/connect.h"
 
 // The server side of a connection, on 127.0.0.1: listens on a port of its own choosing and
 // takes one connection.

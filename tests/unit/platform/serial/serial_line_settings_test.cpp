@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include "platform/serial/serial_line_settings.h"
+#include "platform/serial/device/line_settings.h"
 #include "platform/serial/serial_service.h"
-#include "tests/unit/platform/serial_pty_pair.h"
+#include "tests/unit/platform/serial/serial_pty_pair.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/serial/serial_line_settings.h"
+#include "platform/serial/device/line_settings.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 
+#include "platform/serial/device/termios2.h"
 #include "platform/serial/serial_service.h"
-#include "platform/serial/termios2.h"
 
 namespace {
 

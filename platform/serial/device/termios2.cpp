@@ -1,4 +1,4 @@
-#include "platform/serial/termios2.h"
+#include "platform/serial/device/termios2.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>

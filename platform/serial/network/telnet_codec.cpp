@@ -1,4 +1,4 @@
-#include "platform/serial/telnet_codec.h"
+#include "platform/serial/network/telnet_codec.h"
 
 #include <cctype>
 

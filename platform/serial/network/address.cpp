@@ -1,4 +1,4 @@
-#include "platform/serial/network_address.h"
+#include "platform/serial/network/address.h"
 
 #include <cctype>
 #include <strings.h>

@@ -10,10 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/serial/network_port_handle.h"
+#include "platform/serial/network/network_port_handle.h"
 #include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
-#include "tests/unit/platform/fake_network_server.h"
+#include "tests/unit/platform/serial/fake_network_server.h"
 
 namespace {
 

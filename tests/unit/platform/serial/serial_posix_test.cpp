@@ -5,10 +5,10 @@
 #include <termios.h>
 #include <thread>
 
+#include "platform/serial/device/termios2.h"
 #include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
-#include "platform/serial/termios2.h"
-#include "tests/unit/platform/serial_pty_pair.h"
+#include "tests/unit/platform/serial/serial_pty_pair.h"
 
 namespace {
 

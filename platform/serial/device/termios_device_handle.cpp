@@ -1,4 +1,4 @@
-#include "platform/serial/termios_device_handle.h"
+#include "platform/serial/device/termios_device_handle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/serial/serial_line_settings.h"
+#include "platform/serial/device/line_settings.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/time/monotonic_time.h"
 
