@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <system_error>
 #include <termios.h>
 #include <unistd.h>
 
@@ -210,13 +212,23 @@ void clearSignalWakes() {
     }
 }
 
-void blockTerminalSignalsInThisThread(sigset_t* previous) {
+std::thread startThreadWithTerminalSignalsBlocked(std::function<void()> run) {
+    // A thread takes the mask of the thread that starts it.
     sigset_t signals;
     sigemptyset(&signals);
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT}) {
         sigaddset(&signals, signalNumber);
     }
-    pthread_sigmask(SIG_BLOCK, &signals, previous);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    std::thread thread;
+    try {
+        thread = std::thread(std::move(run));
+    } catch (const std::system_error&) {
+        // Left empty: the caller tells its failure.
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
 }
 
 TerminalSession::TerminalSession(int inputDescriptor, int outputDescriptor,

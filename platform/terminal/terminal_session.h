@@ -1,7 +1,8 @@
 #pragma once
 
-#include <signal.h>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/terminal/terminal_answers.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -73,7 +74,7 @@ void clearSignalWakes();
 // do so earlier.
 void installSignalHandlers();
 
-// For every thread the program starts: leaves the signals above to the main thread, so that
-// they cut its waits (poll) short and the flags are seen at once. A thread started while they
-// are blocked inherits the mask; previous, when given, receives the mask to put back after.
-void blockTerminalSignalsInThisThread(sigset_t* previous = nullptr);
+// Starts a thread of the program with the signals above blocked in it, so that they go to the
+// main thread, cut its waits (poll) short and the flags are seen at once; the calling thread's
+// mask stays as it was. An empty thread (not joinable) when the system cannot start one.
+std::thread startThreadWithTerminalSignalsBlocked(std::function<void()> run);

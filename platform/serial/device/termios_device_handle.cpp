@@ -6,13 +6,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/timerfd.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "platform/serial/device/line_settings.h"
@@ -106,17 +103,10 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
     // Allocated here: a failed allocation in the reader thread would end the program from there.
     readBuffer_ = std::make_unique<uint8_t[]>(readChunk);
     decodedBuffer_ = std::make_unique<uint8_t[]>(readChunk + ParmrkDecoder::extraOutputRoom);
-    // The reader is started with the termination signals blocked, so it never takes one that
-    // must cut the main thread's wait short.
-    sigset_t previous;
-    blockTerminalSignalsInThisThread(&previous);
-    try {
-        reader_ = std::thread(&TermiosDeviceHandle::readerLoop, this);
-    } catch (const std::system_error&) {
+    // The reader never takes a termination signal that must cut the main thread's wait short.
+    reader_ = startThreadWithTerminalSignalsBlocked([this] { readerLoop(); });
+    if (!reader_.joinable()) {
         fail(serialIoError);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (status != serialSuccess) {
         close();
     }
 }

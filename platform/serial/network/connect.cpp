@@ -11,10 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -57,17 +54,14 @@ std::shared_ptr<Lookup> startLookup(const NetworkAddress& address) {
         lookup->finished = true;
         lookup->done.notify_all();
     };
-    // The program's signals belong to its main thread.
-    sigset_t previous;
-    blockTerminalSignalsInThisThread(&previous);
-    try {
-        std::thread(run).detach();
-    } catch (const std::system_error&) {
+    std::thread thread = startThreadWithTerminalSignalsBlocked(std::move(run));
+    if (thread.joinable()) {
+        thread.detach();
+    } else {
         lookup->finished = true;
         lookup->code = EAI_SYSTEM;
         lookup->systemError = EAGAIN;
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return lookup;
 }
 
@@ -194,14 +188,12 @@ BackgroundConnect::BackgroundConnect(const NetworkAddress& address, int32_t mill
         }
         shared->outcome = std::move(connection);
     };
-    sigset_t previous;
-    blockTerminalSignalsInThisThread(&previous);
-    try {
-        std::thread(run).detach();
-    } catch (const std::system_error&) {
+    std::thread thread = startThreadWithTerminalSignalsBlocked(std::move(run));
+    if (thread.joinable()) {
+        thread.detach();
+    } else {
         shared_->outcome = failed(NetworkConnection::Failure::system, std::strerror(EAGAIN));
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 BackgroundConnect::~BackgroundConnect() {

@@ -3,11 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "platform/terminal/terminal_session.h"
@@ -65,15 +62,9 @@ void NetworkPortHandle::open(NetworkConnection connection, const NetworkAddress&
     // Allocated here: a failed allocation in the thread would end the program from there.
     readBuffer_ = std::make_unique<uint8_t[]>(readChunk);
     decodedBuffer_ = std::make_unique<uint8_t[]>(readChunk);
-    sigset_t previous;
-    blockTerminalSignalsInThisThread(&previous);
-    try {
-        io_ = std::thread(&NetworkPortHandle::ioLoop, this);
-    } catch (const std::system_error&) {
+    io_ = startThreadWithTerminalSignalsBlocked([this] { ioLoop(); });
+    if (!io_.joinable()) {
         fail(serialIoError);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (status != serialSuccess) {
         close();
     }
 }
