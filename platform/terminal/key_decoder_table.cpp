@@ -11,25 +11,39 @@ struct ScanCodes {
     int alt;
 };
 
+using namespace key_codes;
+
+// Shift-Fn stands for Alt-Fn.
+constexpr ScanCodes functionKey(int number) {
+    return {f1 + number - 1, altF1 + number - 1, ctrlF1 + number - 1, altF1 + number - 1};
+}
+
 // In the order of NamedKey.
 constexpr ScanCodes scanCodes[] = {
-    {0x3B, 0x68, 0x5E, 0x68}, {0x3C, 0x69, 0x5F, 0x69}, {0x3D, 0x6A, 0x60, 0x6A},
-    {0x3E, 0x6B, 0x61, 0x6B}, {0x3F, 0x6C, 0x62, 0x6C}, {0x40, 0x6D, 0x63, 0x6D},
-    {0x41, 0x6E, 0x64, 0x6E}, {0x42, 0x6F, 0x65, 0x6F}, {0x43, 0x70, 0x66, 0x70},
-    {0x44, 0x71, 0x67, 0x71}, // F1..F10
-    {0x47, 0x47, 0x77, 0x97}, // Home
-    {0x4F, 0x4F, 0x75, 0x9F}, // End
-    {0x52, 0x52, 0x92, 0xA2}, // Insert
-    {0x53, 0x53, 0x93, 0xA3}, // Delete
-    {0x49, 0x49, 0x84, 0x99}, // PgUp
-    {0x51, 0x76, 0x76, 0x76}, // PgDn
-    {0x48, 0x48, 0x8D, 0x98}, // Up
-    {0x50, 0x50, 0x91, 0xA0}, // Down
-    {0x4B, 0x4B, 0x73, 0x9B}, // Left
-    {0x4D, 0x4D, 0x74, 0x9D}, // Right
-    {0x0F, 0x0F, 0x0F, 0x0F}, // Shift-Tab
-    {0x85, 0x87, 0x89, 0x8B}, // F11
-    {0x86, 0x88, 0x8A, 0x8C}, // F12
+    functionKey(1),
+    functionKey(2),
+    functionKey(3),
+    functionKey(4),
+    functionKey(5),
+    functionKey(6),
+    functionKey(7),
+    functionKey(8),
+    functionKey(9),
+    functionKey(10),
+    {home, home, ctrlHome, altHome},
+    {end, end, ctrlEnd, altEnd},
+    {insert, insert, ctrlInsert, altInsert},
+    {del, del, ctrlDel, altDel},
+    {pageUp, pageUp, ctrlPageUp, altPageUp},
+    // Shift-PgDn and Alt-PgDn stand for Ctrl-PgDn.
+    {pageDown, ctrlPageDown, ctrlPageDown, ctrlPageDown},
+    {up, up, ctrlUp, altUp},
+    {down, down, ctrlDown, altDown},
+    {left, left, ctrlLeft, altLeft},
+    {right, right, ctrlRight, altRight},
+    {shiftTab, shiftTab, shiftTab, shiftTab},
+    {f11, shiftF11, ctrlF11, altF11},
+    {f12, shiftF12, ctrlF12, altF12},
 };
 
 struct NumberedKey {
@@ -82,10 +96,9 @@ constexpr LetteredKey letteredKeys[] = {
     {'b', NamedKey::down}, {'c', NamedKey::right}, {'d', NamedKey::left},
 };
 
-// Alt with the letters, by the keys' rows on the PC keyboard.
 constexpr int altLetterScanCodes[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+    altA, altB, altC, altD, altE, altF, altG, altH, altI, altJ, altK, altL, altM,
+    altN, altO, altP, altQ, altR, altS, altT, altU, altV, altW, altX, altY, altZ,
 };
 
 struct AltPunctuation {
@@ -94,8 +107,9 @@ struct AltPunctuation {
 };
 
 constexpr AltPunctuation altPunctuation[] = {
-    {'-', 0x82}, {'=', 0x83},  {'[', 0x1A}, {']', 0x1B}, {';', 0x27}, {'\'', 0x28},
-    {'`', 0x29}, {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'/', 0x35},
+    {'-', altMinus},     {'=', altEquals}, {'[', altLeftBracket}, {']', altRightBracket},
+    {';', altSemicolon}, {'\'', altQuote}, {'`', altBackquote},   {'\\', altBackslash},
+    {',', altComma},     {'.', altPeriod}, {'/', altSlash},
 };
 
 } // namespace
@@ -158,24 +172,24 @@ int altScanCode(char character) {
 int escapeChordScanCode(unsigned char byte) {
     switch (byte) {
     case '\t':
-        return key_codes::altTab;
+        return altTab;
     case '\r':
-        return key_codes::altEnter;
+        return altEnter;
     case '\b':
     case 0x7F:
-        return key_codes::altBackspace;
+        return altBackspace;
     case 0x1B:
-        return key_codes::altEscape;
+        return altEscape;
     case 'y':
     case 'Y':
-        return key_codes::ctrlPageDown;
+        return ctrlPageDown;
     case '0':
-        return key_codes::f10;
+        return f10;
     default:
         break;
     }
     if (byte >= '1' && byte <= '9') {
-        return key_codes::f1 + byte - '1';
+        return f1 + byte - '1';
     }
     return byte < 0x80 ? altScanCode(static_cast<char>(byte)) : 0;
 }
