@@ -1,5 +1,9 @@
 #include "app/data_log.h"
 
+#include <cstring>
+#include <optional>
+
+#include "app/received_data.h"
 #include "platform/serial/serial_service.h"
 #include "platform/terminal/speaker.h"
 #include "state/screen_model.h"
@@ -17,7 +21,15 @@ constexpr int startToneHz = 1200;
 constexpr int stopToneHz = 600;
 constexpr int toneMs = 100;
 
+// The log's own stamps: its lines and its delta follow what went into the file.
+struct LogStamps {
+    LineStarts lines;
+    StampWriter writer;
+};
+std::optional<LogStamps> logStamps;
+
 void startLogging() {
+    logStamps.reset();
     terminal.loggingActive = 1;
     speaker().tone(startToneHz, toneMs);
 }
@@ -96,6 +108,43 @@ void stopAfterWriteFailure() {
 void flushLog() {
     if (!writeBuffer()) {
         stopAfterWriteFailure();
+    }
+}
+
+void keepStampedBatch(const uint8_t* bytes, size_t count, const Arrival& arrival) {
+    if (!logStamps) {
+        logStamps.emplace(LogStamps{
+            LineStarts(), StampWriter(receivedDataOptions.stampFormat, receivedDataStart())});
+    }
+    TerminalState& state = terminal;
+    // Room for the bytes of one line piece or one stamp; flushLog empties the buffer or stops
+    // logging.
+    auto keep = [&state](const void* data, size_t size) {
+        while (size > 0 && state.loggingActive != 0) {
+            if (state.logFill == TerminalState::logBufferSize) {
+                flushLog();
+                continue;
+            }
+            const size_t room = static_cast<size_t>(TerminalState::logBufferSize - state.logFill);
+            const size_t piece = size < room ? size : room;
+            std::memcpy(state.logBuffer + state.logFill, data, piece);
+            state.logFill += static_cast<int32_t>(piece);
+            data = static_cast<const uint8_t*>(data) + piece;
+            size -= piece;
+        }
+    };
+    size_t segment = 0;
+    size_t scanFrom = 0;
+    for (;;) {
+        const size_t start = logStamps->lines.next(bytes, scanFrom, count);
+        keep(bytes + segment, start - segment);
+        if (start == count) {
+            return;
+        }
+        char stamp[StampWriter::longest];
+        keep(stamp, logStamps->writer.write(arrival, stamp));
+        segment = start;
+        scanFrom = start + 1;
     }
 }
 

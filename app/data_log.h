@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/line_stamps.h"
+
 // Data logging: the received stream, byte for byte, and the annotations, to a raw log file.
 // Received bytes gather in terminal.logBuffer (the main loop reads every batch in at
 // terminal.logFill) and go to the file in large pieces while data flows and as soon as the line
@@ -24,6 +26,11 @@ enum class LogMode { overwrite, append };
 // A write that fails or falls short stops logging with an error window; the file keeps what it
 // took until then.
 void flushLog();
+
+// The log stage of a batch while the log takes stamps (the batch was read apart from the
+// buffer): its bytes go into logBuffer with a stamp before each line, the file written whenever
+// the buffer fills. The first byte logged after logging starts begins a line.
+void keepStampedBatch(const uint8_t* bytes, size_t count, const Arrival& arrival);
 
 // Main-loop hooks. After a batch arrives, before it is drawn: lastReceiveMs = now.
 void noteBatchArrival();

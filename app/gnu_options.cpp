@@ -42,6 +42,13 @@ constexpr char helpText[] =
     "      --baud-rates=LIST\n"
     "                the rates F5 steps through and $C takes, in rising order, e.g.\n"
     "                1200,2400,4800,9600,19200,38400,57600,115200,230400,921600\n"
+    "      --timestamps[=time|iso|elapsed|delta]\n"
+    "                a time stamp before every received line on the screen (Alt-T\n"
+    "                turns them on and off); default time, 12:34:56.789\n"
+    "      --timestamp-gap=MS\n"
+    "                in HEX mode a stamped row starts after MS ms of quiet (100)\n"
+    "      --log-timestamps\n"
+    "                the same stamps in the log file, which is then not byte-exact\n"
     "\n"
     "Slash options take effect in their order, a later one overriding an earlier one;\n"
     "their letters may be of either case. The options with two hyphens are answered\n"
@@ -51,7 +58,8 @@ constexpr char helpText[] =
     "Using a port needs membership of its group (dialout).\n"
     "\n"
     "Keys: F1 help, F2 script, F3 log, F4 hex/ASCII, F5 port setup, Alt-X exit;\n"
-    "Alt-D, Alt-R toggle DTR, RTS; Alt-P pulses DTR; Alt-M modem lines; Alt-H more.\n"
+    "Alt-D, Alt-R toggle DTR, RTS; Alt-P pulses DTR; Alt-M modem lines; Alt-T time\n"
+    "stamps; Alt-H more.\n"
     "Full documentation: man quirno\n";
 
 void printHelp(std::ostream& out) {
@@ -85,7 +93,7 @@ GnuOptionRequest findGnuOption(int argumentCount, const char* const* arguments) 
     for (int i = 1; i < argumentCount; ++i) {
         const char* argument = arguments[i];
         if (argument == nullptr || std::strncmp(argument, "--", 2) != 0 || argument[2] == '\0' ||
-            isLineOption(argument)) {
+            isLineOption(argument) || isReceiveOption(argument)) {
             continue;
         }
         for (const auto& option : options) {
@@ -104,9 +112,12 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
     const int checkedEnd =
         request.action == GnuAction::none ? argumentCount : request.argumentIndex;
     LineControl control;
+    ReceivedDataOptions received;
     for (int i = 1; i < checkedEnd; ++i) {
         std::string complaint;
-        if (isLineOption(arguments[i]) && !parseLineOption(arguments[i], control, complaint)) {
+        const char* argument = arguments[i];
+        if ((isLineOption(argument) && !parseLineOption(argument, control, complaint)) ||
+            (isReceiveOption(argument) && !parseReceiveOption(argument, received, complaint))) {
             err << "quirno: " << complaint << "\n"
                 << "Try 'quirno --help' for more information.\n";
             return badOptionStatus;
@@ -115,6 +126,7 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
     switch (request.action) {
     case GnuAction::none:
         setLineControl(std::move(control));
+        receivedDataOptions = received;
         return std::nullopt;
     case GnuAction::unrecognised:
         err << "quirno: unrecognized option '" << arguments[request.argumentIndex] << "'\n"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/received_data.h"
 #include "platform/serial/device/device_status.h"
 #include "serial/line_control.h"
 
@@ -37,6 +38,12 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
 bool isLineOption(const char* argument);
 // Takes one line option into control; false, with the reason in complaint, for a bad value.
 bool parseLineOption(const char* argument, LineControl& control, std::string& complaint);
+
+// The received data's options --timestamps[=FORMAT], --timestamp-gap=MS and --log-timestamps
+// are checked and put in force as the line options are (into receivedDataOptions).
+bool isReceiveOption(const char* argument);
+// Takes one of them into options; false, with the reason in complaint, for a bad value.
+bool parseReceiveOption(const char* argument, ReceivedDataOptions& options, std::string& complaint);
 
 // COM1 to COM12, one line each, as describePort writes them.
 void printPorts(std::ostream& out);

@@ -3,6 +3,7 @@
 #include "app/command_history.h"
 #include "app/data_log.h"
 #include "app/line_keys.h"
+#include "app/received_data.h"
 #include "app/script_engine.h"
 #include "app/settings_file.h"
 #include "platform/terminal/console.h"
@@ -129,6 +130,9 @@ void handleExtendedKey(int scanCode) {
         break;
     case key_codes::altH:
         showExtensionHelp();
+        break;
+    case key_codes::altT:
+        toggleScreenStamps();
         break;
     default:
         break;

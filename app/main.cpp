@@ -66,5 +66,6 @@ int main(int argc, char** argv) {
     environment.out = &std::cout;
     environment.utf8Output = capabilities.utf8;
     environment.clock = &wallClock;
+    environment.wallClock = &localWallClock();
     return runProgram(argc, argv, environment);
 }

@@ -8,49 +8,15 @@
 #include "app/idle_wait.h"
 #include "app/key_commands.h"
 #include "app/port_watch.h"
-#include "app/receive_display.h"
+#include "app/received_data.h"
 #include "app/script_engine.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/time/activity_wait.h"
-#include "state/screen_model.h"
 #include "state/terminal_state.h"
 
 namespace {
-
-constexpr int32_t readLimit = 32000;
-
-void chooseBatchColours() {
-    Console& screen = console();
-    if (terminal.port.lineStatus() != 0) {
-        screen.textColor(colourScheme.errorText);
-        screen.textBackground(colourScheme.errorBack);
-        terminal.port.clearLineStatus();
-    } else {
-        screen.textColor(terminal.hexMode != 0 ? colourScheme.hexText : colourScheme.asciiText);
-        screen.textBackground(colourScheme.dataBack);
-    }
-}
-
-// Reads the port into the log buffer; false when nothing came (an idle pass).
-bool receiveBatch() {
-    TerminalState& state = terminal;
-    const int32_t space = TerminalState::logBufferSize - state.logFill;
-    const auto count = static_cast<uint16_t>(std::clamp(space, 0, readLimit));
-    const uint16_t received = state.port.read(state.logBuffer + state.logFill, count, 0);
-    if (received == 0) {
-        return false;
-    }
-    noteBatchArrival();
-    chooseBatchColours();
-    const uint8_t* batch = state.logBuffer + state.logFill;
-    drawReceivedBytes(batch, received, state.hexMode != 0);
-    state.logFill += received;
-    state.lastReceivedChar = batch[received - 1];
-    logSizeCheck();
-    return true;
-}
 
 void idleStep() {
     logIdleFlush();

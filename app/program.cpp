@@ -4,6 +4,7 @@
 
 #include "app/data_log.h"
 #include "app/main_loop.h"
+#include "app/received_data.h"
 #include "app/startup.h"
 #include "platform/terminal/console.h"
 #include "state/screen_model.h"
@@ -21,9 +22,11 @@ constexpr char closingMessageIn7Bits[] = ">QUIRNO terminated normally.\n";
 constexpr char logIncompleteMessage[] =
     "ERROR:  Log file write failed at exit, the log misses its last bytes.\n";
 
-void start(const char* executablePath, int argumentCount, const char* const* arguments) {
+void start(const char* executablePath, int argumentCount, const char* const* arguments,
+           WallClock* wallClock) {
     initialiseState(executablePath);
     applySettingsAndOptions(argumentCount, arguments);
+    startReceivedData(wallClock);
     startScrollback();
     if (terminal.exitRequested == 0) {
         drawStatusBar();
@@ -58,7 +61,7 @@ int runProgram(int argumentCount, const char* const* arguments,
     if (environment.clock != nullptr) {
         terminal.clock = environment.clock;
     }
-    start(environment.executablePath, argumentCount, arguments);
+    start(environment.executablePath, argumentCount, arguments, environment.wallClock);
     runMainLoop();
     const bool logWritten = shutDown();
 

@@ -3,6 +3,7 @@
 #include <iosfwd>
 
 #include "util/clock.h"
+#include "util/wall_time.h"
 
 // The program from its command line to its exit status: start-up, the main loop, shutdown.
 // The program entry chooses the backends first and passes what is specific to the machine.
@@ -19,6 +20,9 @@ struct ProgramEnvironment {
     // The local date and time (a Clock on the machine's system time). Null keeps the time
     // source the terminal already has (tests put theirs in place first).
     TimeSource* clock = nullptr;
+    // The same to the millisecond, for the stamps of received lines. Null: one that stands at
+    // its zero.
+    WallClock* wallClock = nullptr;
 };
 
 // 0 after a normal end with the closing message, 1 after the usage text.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/terminal/console.h"
+#include "state/screen_model.h"
 #include "state/terminal_state.h"
 
 namespace {
@@ -55,4 +56,74 @@ void drawReceivedBytes(const uint8_t* bytes, size_t count, bool hex) {
         bytes += chunk;
         count -= chunk;
     }
+}
+
+namespace {
+
+// The annotations' white where data is green; light grey beside the white data of the
+// monochrome scheme.
+int stampColour() {
+    return colourMode != 0 ? 15 : 7;
+}
+
+} // namespace
+
+void ReceiveDisplay::draw(const Batch& batch, bool stamps, int32_t hexGapMilliseconds) {
+    if (!stamps) {
+        drawReceivedBytes(batch.bytes, batch.count, batch.hex);
+        linesFollowed_ = false;
+        hexFollowed_ = false;
+    } else if (batch.hex) {
+        drawStampedHex(batch, hexGapMilliseconds);
+        linesFollowed_ = false;
+        hexFollowed_ = true;
+    } else {
+        drawStampedLines(batch);
+        linesFollowed_ = true;
+        hexFollowed_ = false;
+    }
+    lastArrivalMilliseconds_ = batch.arrival.milliseconds;
+    lastByte_ = batch.bytes[batch.count - 1];
+}
+
+void ReceiveDisplay::drawStamp(const Arrival& arrival) {
+    char text[StampWriter::longest];
+    const size_t length = writer_.write(arrival, text);
+    Console& screen = console();
+    const uint8_t attribute = screen.attribute();
+    screen.textColor(stampColour());
+    screen.putText(reinterpret_cast<const uint8_t*>(text), length);
+    screen.textAttr(attribute);
+}
+
+void ReceiveDisplay::drawStampedLines(const Batch& batch) {
+    if (!linesFollowed_) {
+        lines_.resumeAfter(lastByte_);
+    }
+    size_t segment = 0;
+    size_t scanFrom = 0;
+    for (;;) {
+        const size_t start = lines_.next(batch.bytes, scanFrom, batch.count);
+        if (start > segment) {
+            drawReceivedBytes(batch.bytes + segment, start - segment, false);
+        }
+        if (start == batch.count) {
+            return;
+        }
+        drawStamp(batch.arrival);
+        segment = start;
+        scanFrom = start + 1;
+    }
+}
+
+void ReceiveDisplay::drawStampedHex(const Batch& batch, int32_t hexGapMilliseconds) {
+    if (!hexFollowed_ ||
+        batch.arrival.milliseconds - lastArrivalMilliseconds_ >= hexGapMilliseconds) {
+        Console& screen = console();
+        if (screen.whereX() != 1) {
+            screen.putText("\r\n");
+        }
+        drawStamp(batch.arrival);
+    }
+    drawReceivedBytes(batch.bytes, batch.count, true);
 }

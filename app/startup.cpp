@@ -147,7 +147,8 @@ void applySettingsAndOptions(int argumentCount, const char* const* arguments) {
     savedPortSettings = port.settings();
 
     for (int i = 1; i < argumentCount; ++i) {
-        if (!portPathOption[i] && arguments[i] != nullptr && !isLineOption(arguments[i])) {
+        if (!portPathOption[i] && arguments[i] != nullptr && !isLineOption(arguments[i]) &&
+            !isReceiveOption(arguments[i])) {
             applyOption(arguments[i]);
         }
     }

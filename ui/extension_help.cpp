@@ -20,7 +20,7 @@ constexpr ExtensionKey extensionKeys[] = {
     {"Alt-H  <Esc> h", "This screen"},      {"Alt-D  <Esc> d", "Toggle DTR"},
     {"Alt-R  <Esc> r", "Toggle RTS"},       {"Alt-P  <Esc> p", "Pulse DTR: 250 ms off"},
     {"Alt-M  <Esc> m", "Show modem lines"}, {"PgUp", "Scrollback view"},
-    {"Ctrl-PgUp  Alt-S", "YModem Send"},
+    {"Ctrl-PgUp  Alt-S", "YModem Send"},    {"Alt-T  <Esc> t", "Toggle time stamps"},
 };
 
 constexpr int keyWidth = 16;

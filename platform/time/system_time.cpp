@@ -74,7 +74,39 @@ public:
     }
 };
 
+// The broken-down local time is computed once a second at most: a busy line reads the clock for
+// every batch.
+class LocalWallClock final : public WallClock {
+public:
+    WallTime now() override {
+        const struct timespec now = currentRealTime();
+        if (now.tv_sec != brokenDownSecond_) {
+            const struct tm local = localBreakdown(now.tv_sec);
+            brokenDown_ = {static_cast<int16_t>(local.tm_year + 1900),
+                           static_cast<int16_t>(local.tm_mon + 1),
+                           static_cast<int16_t>(local.tm_mday),
+                           static_cast<int16_t>(local.tm_hour),
+                           static_cast<int16_t>(local.tm_min),
+                           static_cast<int16_t>(local.tm_sec),
+                           0};
+            brokenDownSecond_ = now.tv_sec;
+        }
+        WallTime moment = brokenDown_;
+        moment.millisecond = static_cast<int16_t>(now.tv_nsec / 1000000);
+        return moment;
+    }
+
+private:
+    time_t brokenDownSecond_ = -1;
+    WallTime brokenDown_;
+};
+
 } // namespace
+
+WallClock& localWallClock() {
+    static LocalWallClock clock;
+    return clock;
+}
 
 SystemTimeService& localSystemTime() {
     static LocalSystemTime service;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "util/system_time.h"
+#include "util/wall_time.h"
 
 // The machine's own clock (local time of the running system).
 SystemTimeService& localSystemTime();
+
+// The same clock to the millisecond.
+WallClock& localWallClock();

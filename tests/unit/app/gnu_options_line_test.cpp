@@ -1,29 +1,15 @@
-#include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/gnu_options.h"
 #include "platform/serial/serial_service.h"
 #include "serial/line_control.h"
+#include "tests/unit/app/gnu_option_fixture.h"
 
 namespace {
 
-class LineOptionTest : public ::testing::Test {
+class LineOptionTest : public GnuOptionAnswerTest {
 protected:
     void TearDown() override { setLineControl({}); }
-
-    std::optional<int> answer(std::vector<std::string> words) {
-        words.insert(words.begin(), "quirno");
-        std::vector<const char*> arguments;
-        for (const std::string& word : words) {
-            arguments.push_back(word.c_str());
-        }
-        return answerGnuOption(static_cast<int>(arguments.size()), arguments.data(), out_, err_);
-    }
-
-    std::ostringstream out_;
-    std::ostringstream err_;
 };
 
 TEST_F(LineOptionTest, GoodValuesAreInForceForTheRun) {
@@ -131,8 +117,7 @@ TEST_F(LineOptionTest, BadValuesEndTheRunWithStatusTwo) {
         err_.str("");
         EXPECT_EQ(answer(c.words), 2);
         EXPECT_EQ(out_.str(), "");
-        EXPECT_EQ(err_.str(), std::string("quirno: ") + c.complaint +
-                                  "\nTry 'quirno --help' for more information.\n");
+        EXPECT_EQ(err_.str(), complaintText(c.complaint));
         EXPECT_EQ(lineControl().flow, SerialFlow::none) << "nothing is put in force";
     }
 }

@@ -1,0 +1,107 @@
+#include "app/received_data.h"
+
+#include <algorithm>
+
+#include "app/data_log.h"
+#include "app/receive_display.h"
+#include "platform/serial/serial_service.h"
+#include "platform/terminal/console.h"
+#include "state/screen_model.h"
+#include "state/terminal_state.h"
+
+ReceivedDataOptions receivedDataOptions;
+
+namespace {
+
+constexpr int32_t readLimit = 32000;
+
+class StoppedWallClock final : public WallClock {
+public:
+    WallTime now() override { return {}; }
+};
+
+StoppedWallClock stoppedWallClock;
+WallClock* wallClock = &stoppedWallClock;
+int64_t startMilliseconds = 0;
+ReceiveDisplay display(StampFormat::time, 0);
+
+// Where a batch is read while the log takes stamps: the log buffer then holds more than the
+// batch, so the batch is read apart and the log stage copies it in with its stamps.
+uint8_t stagingBuffer[readLimit];
+
+void chooseBatchColours() {
+    Console& screen = console();
+    if (terminal.port.lineStatus() != 0) {
+        screen.textColor(colourScheme.errorText);
+        screen.textBackground(colourScheme.errorBack);
+        terminal.port.clearLineStatus();
+    } else {
+        screen.textColor(terminal.hexMode != 0 ? colourScheme.hexText : colourScheme.asciiText);
+        screen.textBackground(colourScheme.dataBack);
+    }
+}
+
+bool logTakesStamps() {
+    return receivedDataOptions.logStamps != 0 && terminal.loggingActive != 0;
+}
+
+Arrival arrivalNow() {
+    Arrival arrival;
+    arrival.milliseconds = terminal.lastReceiveMs;
+    if (receivedDataOptions.screenStamps != 0 || receivedDataOptions.logStamps != 0) {
+        arrival.wall = wallClock->now();
+    }
+    return arrival;
+}
+
+} // namespace
+
+void startReceivedData(WallClock* clock) {
+    wallClock = clock != nullptr ? clock : &stoppedWallClock;
+    startMilliseconds = serialService().clock().milliseconds();
+    display = ReceiveDisplay(receivedDataOptions.stampFormat, startMilliseconds);
+}
+
+int64_t receivedDataStart() {
+    return startMilliseconds;
+}
+
+void resetReceivedData() {
+    receivedDataOptions = ReceivedDataOptions();
+    wallClock = &stoppedWallClock;
+    startMilliseconds = 0;
+    display = ReceiveDisplay(StampFormat::time, 0);
+}
+
+bool receiveBatch() {
+    TerminalState& state = terminal;
+    // read
+    const bool staged = logTakesStamps();
+    const int32_t space = staged ? readLimit : TerminalState::logBufferSize - state.logFill;
+    const auto count = static_cast<uint16_t>(std::clamp(space, 0, readLimit));
+    uint8_t* batch = staged ? stagingBuffer : state.logBuffer + state.logFill;
+    const uint16_t received = state.port.read(batch, count, 0);
+    if (received == 0) {
+        return false;
+    }
+    // stamp
+    noteBatchArrival();
+    const Arrival arrival = arrivalNow();
+    // display
+    chooseBatchColours();
+    display.draw({batch, received, arrival, state.hexMode != 0},
+                 receivedDataOptions.screenStamps != 0, receivedDataOptions.hexGapMilliseconds);
+    // log
+    if (staged) {
+        keepStampedBatch(batch, received, arrival);
+    } else {
+        state.logFill += received;
+    }
+    state.lastReceivedChar = batch[received - 1];
+    logSizeCheck();
+    return true;
+}
+
+void toggleScreenStamps() {
+    receivedDataOptions.screenStamps = receivedDataOptions.screenStamps != 0 ? 0 : 1;
+}

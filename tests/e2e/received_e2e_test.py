@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""What comes in, stamped and kept, end to end: the built terminal in tmux against quirno-sim.
+
+    received_e2e_test.py --quirno PATH --sim PATH --case NAME
+
+Cases:
+  stamps_screen_only    --timestamps: stamps on the screen, the log as received; Alt-T turns
+                        them off.
+  stamps_in_log         --timestamps=elapsed --log-timestamps: the log's lines carry the stamps.
+"""
+
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (  # noqa: E402
+    Simulator, case_arguments, cases_defined_in, copy_program, expect, past_about_screen,
+    program_command, run_cases)
+from tmux_harness import TmuxSession  # noqa: E402
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Terminal(TmuxSession):
+    """A copy of quirno in folder with the options given, COM1 the instrument, past the about
+    screen."""
+
+    def __init__(self, quirno, folder, com1, *options):
+        super().__init__(program_command(copy_program(quirno, folder), com1, *options),
+                         cwd=folder)
+        past_about_screen(self)
+
+    def ask(self, command, answer):
+        self.send_text(command)
+        self.send_keys("Enter")
+        self.wait_for_text(answer)
+
+    def quit(self):
+        self.send_keys("M-x")
+        status = self.wait_for_exit(30)
+        expect(status == 0, f"exit status {status}")
+
+
+def with_instrument(options, folder, *quirno_options):
+    link = os.path.join(folder, "instrument")
+    simulator = Simulator(options.sim, link)
+    return simulator, Terminal(options.quirno, folder, link, *quirno_options)
+
+
+def case_stamps_screen_only(options, folder):
+    simulator, terminal = with_instrument(options, folder, "--timestamps", "/$L plain.log")
+    try:
+        with terminal:
+            terminal.ask("ID", "simulated meter")
+            stamp = r"\d\d:\d\d:\d\d\.\d\d\d "
+            terminal.wait_until(
+                lambda: re.search("^" + stamp + "QUIRNO-SIM simulated meter", terminal.text(),
+                                  re.M), what="a stamp before the answer")
+            expect(re.search("^" + stamp + "ID", terminal.text(), re.M),
+                   "no stamp before the echoed line", terminal)
+            terminal.send_keys("M-t")
+            # The prompt's line was stamped before Alt-T; the answer's line is not.
+            terminal.ask("READ", "V\n")
+            expect(re.search(r"^[-+]\d\.\d+E[-+]\d\d V", terminal.text(), re.M),
+                   "Alt-T did not turn the stamps off", terminal)
+            terminal.quit()
+    finally:
+        simulator.stop()
+    logged = read(os.path.join(folder, "plain.log"))
+    expect(logged.startswith(b"ID\r\nQUIRNO-SIM simulated meter"),
+           f"the log is not the raw stream: {logged[:40]!r}")
+
+
+def case_stamps_in_log(options, folder):
+    simulator, terminal = with_instrument(options, folder, "--timestamps=elapsed",
+                                          "--log-timestamps", "/$L stamped.log")
+    try:
+        with terminal:
+            terminal.send_text("LOG 3")
+            terminal.send_keys("Enter")
+            terminal.wait_until(lambda: terminal.text().count(" V\n") >= 3, what="three readings")
+            terminal.quit()
+    finally:
+        simulator.stop()
+    lines = read(os.path.join(folder, "stamped.log")).split(b"\r\n")
+    readings = [line for line in lines if line.endswith(b" V")]
+    expect(len(readings) == 3, f"{len(readings)} stamped readings in the log: {lines!r}")
+    for line in readings:
+        expect(re.fullmatch(rb"\d+\.\d\d\d [-+]\d\.\d+E[-+]\d\d V", line),
+               f"a log line without its stamp: {line!r}")
+
+
+CASES = cases_defined_in(globals())
+
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES, "quirno-received-e2e-", parser=case_arguments(CASES)))

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/gnu_options.h"
+
+// answerGnuOption on a command line of words (the program's name put before them), with what it
+// writes kept.
+class GnuOptionAnswerTest : public ::testing::Test {
+protected:
+    std::optional<int> answer(std::vector<std::string> words) {
+        words.insert(words.begin(), "quirno");
+        std::vector<const char*> arguments;
+        for (const std::string& word : words) {
+            arguments.push_back(word.c_str());
+        }
+        return answerGnuOption(static_cast<int>(arguments.size()), arguments.data(), out_, err_);
+    }
+
+    // A bad value's complaint as the program writes it.
+    static std::string complaintText(const std::string& complaint) {
+        return "quirno: " + complaint + "\nTry 'quirno --help' for more information.\n";
+    }
+
+    std::ostringstream out_;
+    std::ostringstream err_;
+};

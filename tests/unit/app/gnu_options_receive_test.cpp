@@ -1,0 +1,87 @@
+#include <string>
+#include <vector>
+
+#include "app/received_data.h"
+#include "tests/unit/app/gnu_option_fixture.h"
+
+namespace {
+
+class ReceiveOptionTest : public GnuOptionAnswerTest {
+protected:
+    void TearDown() override { resetReceivedData(); }
+};
+
+TEST_F(ReceiveOptionTest, GoodValuesAreInForceForTheRun) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        int16_t screenStamps;
+        int16_t logStamps;
+        StampFormat format;
+        int32_t gap;
+    };
+    const Case cases[] = {
+        {"none given", {"/M"}, 0, 0, StampFormat::time, 100},
+        {"stamps of the default format", {"--timestamps"}, 1, 0, StampFormat::time, 100},
+        {"iso", {"--timestamps=iso"}, 1, 0, StampFormat::iso, 100},
+        {"elapsed", {"--timestamps=elapsed"}, 1, 0, StampFormat::elapsed, 100},
+        {"delta, among slash options",
+         {"/COM1=/dev/null", "--timestamps=delta", "test"},
+         1,
+         0,
+         StampFormat::delta,
+         100},
+        {"the log alone", {"--log-timestamps"}, 0, 1, StampFormat::time, 100},
+        {"a format for the log alone",
+         {"--log-timestamps", "--timestamps=iso"},
+         1,
+         1,
+         StampFormat::iso,
+         100},
+        {"a gap", {"--timestamp-gap=250"}, 0, 0, StampFormat::time, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetReceivedData();
+        EXPECT_EQ(answer(c.words), std::nullopt);
+        EXPECT_EQ(err_.str(), "");
+        EXPECT_EQ(receivedDataOptions.screenStamps, c.screenStamps);
+        EXPECT_EQ(receivedDataOptions.logStamps, c.logStamps);
+        EXPECT_EQ(receivedDataOptions.stampFormat, c.format);
+        EXPECT_EQ(receivedDataOptions.hexGapMilliseconds, c.gap);
+    }
+}
+
+TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {{"--timestamps=utc"},
+         "invalid argument 'utc' for '--timestamps'\n"
+         "Valid arguments are: 'time' 'iso' 'elapsed' 'delta'"},
+        {{"--timestamps="},
+         "invalid argument '' for '--timestamps'\n"
+         "Valid arguments are: 'time' 'iso' 'elapsed' 'delta'"},
+        {{"--log-timestamps=yes"}, "option '--log-timestamps' doesn't allow an argument"},
+        {{"--timestamp-gap"}, "option '--timestamp-gap' requires an argument"},
+        {{"--timestamp-gap=0"},
+         "invalid gap '0' for '--timestamp-gap': milliseconds from 1 to 86400000"},
+        {{"--timestamp-gap=-5"},
+         "invalid gap '-5' for '--timestamp-gap': milliseconds from 1 to 86400000"},
+        {{"--timestamp-gap=99999999999999999999"},
+         "invalid gap '99999999999999999999' for '--timestamp-gap': milliseconds from 1 to "
+         "86400000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        err_.str("");
+        EXPECT_EQ(answer(c.words), 2);
+        EXPECT_EQ(out_.str(), "");
+        EXPECT_EQ(err_.str(), complaintText(c.complaint));
+        EXPECT_EQ(receivedDataOptions.screenStamps, 0) << "nothing is put in force";
+    }
+}
+
+} // namespace
