@@ -17,6 +17,8 @@ constexpr uint8_t NUL = 0;
 
 constexpr uint8_t binaryOption = 0;
 constexpr uint8_t suppressGoAheadOption = 3;
+// The option of a subnegotiation that names none (255 is never one we take).
+constexpr uint8_t noOption = 255;
 
 // COM-PORT-OPTION command codes of the client; the server answers with code + 100.
 constexpr uint8_t setBaudRate = 1;
@@ -125,10 +127,17 @@ std::size_t TelnetCodec::decode(const uint8_t* input, std::size_t count, uint8_t
             decoding_ = Decoding::data;
             break;
         case Decoding::subOption:
-            subOption_ = byte;
             subLength_ = 0;
             subOverflow_ = false;
-            decoding_ = Decoding::sub;
+            if (byte == IAC) {
+                // No option byte: what follows is taken as the end of an empty subnegotiation
+                // (IAC SE) or a command, never as data of one that runs to a later IAC SE.
+                subOption_ = noOption;
+                decoding_ = Decoding::subCommand;
+            } else {
+                subOption_ = byte;
+                decoding_ = Decoding::sub;
+            }
             break;
         case Decoding::sub:
             if (byte == IAC) {

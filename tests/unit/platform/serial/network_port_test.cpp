@@ -190,11 +190,13 @@ TEST(NetworkPort, AHostileServerNeverPutsNegotiationIntoTheData) {
     ASSERT_TRUE(server.accept());
     std::string expected;
     // Endless requests for options we refuse, commands, broken and over-long subnegotiations,
-    // and between them the data, while the server reads nothing we answer.
+    // one without an option byte, and between them the data, while the server reads nothing
+    // we answer.
     for (int round = 0; round < 3000; ++round) {
         std::string noise = telnet({IAC, DO, round % 200, IAC, WILL, 24, IAC, 241, IAC, SB, COMPORT,
                                     106, 0x10, IAC, DO, 3}) +
-                            telnet({IAC, SB, 24}) + std::string(100, 'n') + telnet({IAC, SE});
+                            telnet({IAC, SB, 24}) + std::string(100, 'n') + telnet({IAC, SE}) +
+                            telnet({IAC, SB, IAC, SE});
         const std::string data = "<" + std::to_string(round) + ">";
         server.send(noise + data);
         expected += data;

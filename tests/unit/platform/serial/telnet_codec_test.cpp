@@ -142,6 +142,15 @@ TEST(TelnetCodec, ReceivedStreamsGiveTheirDataBitsAndAnswers) {
          {},
          0},
         {"an empty subnegotiation", bytes({IAC, SB, COMPORT, IAC, SE, 'f'}), bytes({'f'}), {}, 0},
+        // A server that leaves out the option byte must not take the data after it for the
+        // subnegotiation's, up to the next IAC SE.
+        {"a subnegotiation without an option ends at its IAC SE",
+         bytes({IAC, SB, IAC, SE, 'g', 'h'}) + comPort({106, 0x02}) + bytes({'i'}),
+         bytes({'g', 'h', 'i'}),
+         {},
+         serialLineOverrun},
+        {"a subnegotiation without an option cut short by a command",
+         bytes({IAC, SB, IAC, WILL, 3, 'j'}), bytes({'j'}), bytes({IAC, DO, 3}), 0},
     };
     for (const Case& c : cases) {
         for (std::size_t piece : {c.input.size(), std::size_t{1}}) {
