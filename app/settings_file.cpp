@@ -43,7 +43,7 @@ namespace {
 // The whole record written and the file closed; false when any of it failed.
 bool writeSettingsFile(const SettingsRecord& record) {
     TextOutputFile file;
-    if (!file.open(settingsPath.text(), TextOutputFile::Mode::truncate)) {
+    if (!file.open(settingsPath.text(), TextOutputFile::Mode::replace)) {
         return false;
     }
     const auto bytes = record.encode();

@@ -27,6 +27,9 @@ SettingsRecord readSettingsRecord(std::istream& in);
 
 // Writes the port's current settings with this run's screen description and colour choice to
 // the settings file, shows "Saving Configuration" for one second, and makes those port settings
-// the saved defaults. When the record could not be written whole (no regular file at the path,
-// no room, no right to write there), an error window follows the notice.
+// the saved defaults. The record goes to a new file that replaces the old one once it is on the
+// disk whole, so a crash or a full disk never leaves a file cut short (where the folder takes no
+// new file, the file is written in place). When the record could not be written whole (no
+// regular file at the path, no room, no right to write there), an error window follows the
+// notice.
 void saveSettings();

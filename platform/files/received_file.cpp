@@ -1,10 +1,8 @@
 #include "platform/files/received_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +21,6 @@ bool ReceivedFile::isAcceptableName(const std::string& name) {
 }
 
 namespace {
-
-// Tries a few names that nobody else uses: an entry of that name, whatever it is, is never
-// opened (O_EXCL).
-constexpr int temporaryNameTries = 100;
 
 bool isKeptOut(const struct stat& entry, const std::vector<FileIdentity>& keepOut) {
     for (const FileIdentity& own : keepOut) {
@@ -49,15 +43,7 @@ bool ReceivedFile::create(const std::string& name, const std::vector<FileIdentit
         (!S_ISREG(entry.st_mode) || isKeptOut(entry, keepOut))) {
         return false;
     }
-    for (int attempt = 0; attempt < temporaryNameTries && descriptor_ < 0; ++attempt) {
-        temporaryName_ =
-            "." + name + ".part" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        descriptor_ =
-            openRegularFile(temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-        if (descriptor_ < 0 && errno != EEXIST) {
-            break;
-        }
-    }
+    descriptor_ = createFileBeside(name, temporaryName_);
     if (descriptor_ < 0) {
         return false;
     }

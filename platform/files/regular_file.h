@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 // What the log, script and received files share on the way to the disk. They open nothing but
@@ -16,6 +17,16 @@ bool isRegularFile(const char* path);
 // name changed after an earlier check is refused too. O_NONBLOCK keeps the open itself from
 // hanging on a FIFO; it stays set, and means nothing for a regular file.
 int openRegularFile(const char* path, int flags);
+
+// A new regular file in the folder of path, under a hidden name of its own beside it ("." + the
+// name + ".part" + a number) that no entry had (O_EXCL, never through a link), open for writing
+// with the given mode less the umask; -1 when the folder takes no new file. The name it got goes
+// to temporaryPath.
+int createFileBeside(const std::string& path, std::string& temporaryPath, mode_t mode = 0666);
+
+// Asks the system to put the folder of path on the disk as it is now (a rename done in it), so
+// that the entry outlives a crash; false when it could not.
+bool syncFolderOf(const std::string& path);
 
 // Writes every byte, going on after partial writes and interrupted calls. False as soon as a write
 // fails, or takes nothing (that would only repeat forever).

@@ -1,6 +1,8 @@
 #include "platform/files/text_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -108,7 +110,7 @@ bool TextFileBuffer::close() {
     if (fd_ < 0) {
         return true;
     }
-    bool ok = !writing_ || flushPending();
+    bool ok = !writing_ || (flushPending() && fsync(fd_) == 0);
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
     setg(nullptr, nullptr, nullptr);
@@ -242,17 +244,54 @@ TextOutputFile::TextOutputFile() : std::ostream(nullptr) {
     rdbuf(&file_);
 }
 
-TextOutputFile::~TextOutputFile() = default;
+TextOutputFile::~TextOutputFile() {
+    close();
+}
+
+// A new file beside the regular file that path leads to, with that file's permissions; -1 when
+// there is none to make: path leads to something else or to nothing through a link, or the
+// folder takes no new file.
+int TextOutputFile::openReplacement(const char* path) {
+    std::string target = path;
+    struct stat entry {};
+    if (lstat(path, &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        char* resolved = realpath(path, nullptr);
+        if (resolved == nullptr) {
+            return -1;
+        }
+        target = resolved;
+        free(resolved);
+    }
+    struct stat old {};
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        return -1;
+    }
+    std::string replacement;
+    const int fd = createFileBeside(target, replacement, exists ? 0600 : 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    if (exists && fchmod(fd, old.st_mode & 07777) != 0) {
+        ::close(fd);
+        unlink(replacement.c_str());
+        return -1;
+    }
+    replacementPath_ = replacement;
+    replacedPath_ = target;
+    return fd;
+}
 
 bool TextOutputFile::open(const char* path, Mode mode) {
     close();
+    int fd = path != nullptr && mode == Mode::replace ? openReplacement(path) : -1;
+    const bool inPlace = fd < 0;
     // Only a regular file (a link to one is followed): a FIFO, device or directory is refused,
     // and an existing file is emptied only once it is known to be one.
-    const int fd =
-        path == nullptr
-            ? -1
-            : openRegularFile(path, O_WRONLY | O_CREAT | (mode == Mode::append ? O_APPEND : 0));
-    if (fd >= 0 && mode == Mode::truncate && ftruncate(fd, 0) != 0) {
+    if (inPlace && path != nullptr) {
+        fd = openRegularFile(path, O_WRONLY | O_CREAT | (mode == Mode::append ? O_APPEND : 0));
+    }
+    if (fd >= 0 && inPlace && mode != Mode::append && ftruncate(fd, 0) != 0) {
         ::close(fd);
         setstate(std::ios_base::failbit);
         return false;
@@ -271,7 +310,18 @@ bool TextOutputFile::close() {
     if (!file_.isOpen()) {
         return true;
     }
-    const bool ok = file_.close();
+    // A write that failed earlier left the stream bad; what was written is then not whole.
+    bool ok = file_.close() && !bad();
+    if (!replacementPath_.empty()) {
+        ok = ok && std::rename(replacementPath_.c_str(), replacedPath_.c_str()) == 0;
+        if (ok) {
+            syncFolderOf(replacedPath_);
+        } else {
+            unlink(replacementPath_.c_str());
+        }
+        replacementPath_.clear();
+        replacedPath_.clear();
+    }
     if (!ok) {
         setstate(std::ios_base::badbit);
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 #include "platform/files/regular_file.h"
 
@@ -24,8 +25,8 @@ public:
     void attach(int fd, bool forWriting);
     bool isOpen() const { return fd_ >= 0; }
     std::optional<FileIdentity> identity() const { return fileIdentityOf(fd_); }
-    // Writes out what is pending (when writing) and closes the descriptor; 0 when a write or the
-    // close failed.
+    // Writes out what is pending (when writing), puts it on the disk and closes the descriptor;
+    // 0 when a write, the flush to the disk or the close failed.
     bool close();
 
 protected:
@@ -70,19 +71,29 @@ private:
     TextFileBuffer file_;
 };
 
-// A text file created (or emptied) for writing, or appended to. Only regular files open.
+// A text file created (or emptied) for writing, appended to, or replaced. Only regular files open.
 class TextOutputFile : public std::ostream {
 public:
-    enum class Mode { truncate, append };
+    // replace: what is written goes to a new file beside the one path leads to (a link is
+    // followed to its target), which close() puts on the disk and renames over the old one; so at
+    // any moment the old file is there whole or the new one. Where that folder takes no new file
+    // (or the link leads nowhere), the file is written in place, as by truncate.
+    enum class Mode { truncate, append, replace };
 
     TextOutputFile();
     ~TextOutputFile() override;
 
     bool open(const char* path, Mode mode = Mode::truncate);
     bool isOpen() const { return file_.isOpen(); }
-    // Writes out what is pending and closes; 0 when anything failed.
+    // Writes out what is pending and closes; 0 when anything failed. A replacement takes the
+    // old file's place only when all of it was written; otherwise it goes and the old one stays.
     bool close();
 
 private:
+    int openReplacement(const char* path);
+
     TextFileBuffer file_;
+    // While a replacement is open: its own name, and the file it is to replace.
+    std::string replacementPath_;
+    std::string replacedPath_;
 };

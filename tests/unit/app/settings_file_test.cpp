@@ -170,6 +170,30 @@ TEST_F(SettingsFileTest, ARecordNotWrittenWholeIsReportedAfterTheNotice) {
     EXPECT_FALSE(std::filesystem::exists(folder_.file("no-such-folder")));
 }
 
+TEST_F(SettingsFileTest, ASaveCutShortLeavesTheRecordSavedBefore) {
+    terminal.port.open(1, 19200, 'E', 7, 2);
+    saveSettings();
+    const std::string before = folder_.read("quirno.PTR");
+    ASSERT_EQ(before.size(), 26u);
+    // The disk fills before the first byte of the new record, in its middle, before its last.
+    for (rlim_t room : {rlim_t{0}, rlim_t{13}, rlim_t{25}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        terminal.port.close();
+        terminal.port.open(2, 4800, 'N', 8, 1);
+        QueueKeyboard keys;
+        keys.push(' ');
+        doubles_.install(keys);
+        {
+            FileSizeLimit disk(room);
+            saveSettings();
+        }
+        EXPECT_EQ(keys.queued(), 0u) << "the failure is reported";
+        EXPECT_EQ(folder_.read("quirno.PTR"), before);
+    }
+    restart();
+    EXPECT_EQ(describe(terminal.port.settings()), "COM2 19200,E,7,2 open");
+}
+
 TEST_F(SettingsFileTest, TheFileIsWholeWhileTheNoticeShows) {
     std::vector<std::string> storedDuringPause;
     static std::vector<std::string>* seen = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/files/text_file.h"
 #include "tests/unit/support/file_size_limit.h"
@@ -397,6 +398,90 @@ TEST_F(TextFileTest, OutputFailuresAreReported) {
     out << "new";
     ASSERT_TRUE(out.close());
     EXPECT_EQ(readRaw("target.txt"), "new");
+}
+
+// For the life of the object the folder takes no new file while its files stay writable: its
+// permissions say so, and a test run as root, whom they do not stop, acts as nobody meanwhile.
+class FolderWithoutNewFiles {
+public:
+    explicit FolderWithoutNewFiles(std::string folder) : folder_(std::move(folder)) {
+        chmod(folder_.c_str(), 0555);
+        asNobody_ = geteuid() == 0 && seteuid(65534) == 0;
+    }
+    ~FolderWithoutNewFiles() {
+        if (asNobody_) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+        chmod(folder_.c_str(), 0755);
+    }
+    FolderWithoutNewFiles(const FolderWithoutNewFiles&) = delete;
+    FolderWithoutNewFiles& operator=(const FolderWithoutNewFiles&) = delete;
+
+private:
+    std::string folder_;
+    bool asNobody_ = false;
+};
+
+TEST_F(TextFileTest, AReplacedFileIsTheOldOneWholeUntilTheNewOneIsWrittenWhole) {
+    const std::string old = "old record\r\n";
+    writeRaw("settings.ptr", old);
+    ASSERT_EQ(chmod(path("settings.ptr").c_str(), 0640), 0);
+    {
+        TextOutputFile out;
+        ASSERT_TRUE(out.open(path("settings.ptr").c_str(), TextOutputFile::Mode::replace));
+        out << "new record\n";
+        out.flush();
+        // A crash now, with the bytes written but not yet in place, leaves the old file.
+        EXPECT_EQ(readRaw("settings.ptr"), old);
+        ASSERT_TRUE(out.close());
+    }
+    EXPECT_EQ(readRaw("settings.ptr"), "new record\r\n");
+    struct stat status {};
+    ASSERT_EQ(stat(path("settings.ptr").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << "the new file keeps the old one's permissions";
+
+    // Writes cut short as on a full disk: before any byte, in the middle, before the last.
+    for (rlim_t room : {rlim_t{0}, rlim_t{5}, rlim_t{11}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        writeRaw("settings.ptr", old);
+        FileSizeLimit disk(room);
+        TextOutputFile out;
+        ASSERT_TRUE(out.open(path("settings.ptr").c_str(), TextOutputFile::Mode::replace));
+        out << "new record\n";
+        EXPECT_FALSE(out.close());
+        EXPECT_EQ(readRaw("settings.ptr"), old);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"settings.ptr"}) << "no new file stays behind";
+}
+
+TEST_F(TextFileTest, AReplacementFollowsALinkAndIsWrittenInPlaceWhereTheFolderTakesNoNewFile) {
+    ASSERT_EQ(mkdir(path("real").c_str(), 0755), 0);
+    writeRaw("real/target.ptr", "old");
+    ASSERT_EQ(symlink("real/target.ptr", path("link.ptr").c_str()), 0);
+    TextOutputFile out;
+    ASSERT_TRUE(out.open(path("link.ptr").c_str(), TextOutputFile::Mode::replace));
+    out << "new";
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(readRaw("real/target.ptr"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.ptr"))) << "the link stays a link";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("real")), {}), 1);
+
+    ASSERT_EQ(chmod(path("real/target.ptr").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(directory_.c_str(), 0755), 0);
+    {
+        FolderWithoutNewFiles readOnly(path("real"));
+        ASSERT_TRUE(out.open(path("link.ptr").c_str(), TextOutputFile::Mode::replace));
+        out << "in place";
+        EXPECT_TRUE(out.close());
+        TextOutputFile created;
+        EXPECT_FALSE(created.open(path("real/new.ptr").c_str(), TextOutputFile::Mode::replace))
+            << "nor is a missing file made there";
+    }
+    EXPECT_EQ(readRaw("real/target.ptr"), "in place");
 }
 
 } // namespace
