@@ -1,7 +1,5 @@
 #include "app/script_commands.h"
 
-#include <algorithm>
-
 #include "app/data_log.h"
 #include "app/script_engine.h"
 #include "app/settings_file.h"
@@ -44,11 +42,6 @@ String argumentOf(const String& command) {
 String withoutLeadingWhiteSpace(String text) {
     text.trimLeft();
     return text;
-}
-
-bool isOfferedBaudRate(int32_t baud) {
-    const std::span<const int32_t> rates = offeredBaudRates();
-    return std::find(rates.begin(), rates.end(), baud) != rates.end();
 }
 
 // The text up to the next comma, or all of it when there is no comma.

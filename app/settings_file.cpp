@@ -1,9 +1,12 @@
 #include "app/settings_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/files/text_file.h"
 #include "platform/time/pause.h"
+#include "serial/line_control.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
 #include "ui/popup_window.h"
@@ -24,6 +27,13 @@ std::array<uint8_t, SettingsRecord::encodedSize> SettingsRecord::encode() const 
     bytes[colourOffset] = static_cast<uint8_t>(colourMode & 0xFF);
     bytes[colourOffset + 1] = static_cast<uint8_t>((colourMode >> 8) & 0xFF);
     return bytes;
+}
+
+bool SettingsRecord::holdsKnownPortAndRate() const {
+    const int32_t baud = port.baud;
+    const bool standardRate = std::find(std::begin(standardBaudRates), std::end(standardBaudRates),
+                                        baud) != std::end(standardBaudRates);
+    return PortTable::holds(port.port) && (standardRate || isOfferedBaudRate(baud));
 }
 
 SettingsRecord readSettingsRecord(std::istream& in) {

@@ -19,6 +19,9 @@ struct SettingsRecord {
     int16_t colourMode = 1;
 
     std::array<uint8_t, encodedSize> encode() const;
+    // A port of the port table at one of the standard rates or of the rates this run offers;
+    // anything else is a damaged record (or one from a run that offered other rates).
+    bool holdsKnownPortAndRate() const;
 };
 
 // Reads the record from a settings stream. A short file (empty, or cut by a byte 26) supplies

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -56,6 +57,13 @@ void clearStateForStart() {
     state.showUsageAtExit = 0;
     state.settingsLoaded = 0;
     state.lastReceiveMs = serialService().clock().milliseconds();
+}
+
+// The annotation of a settings file whose record is not used, with the file's name.
+std::string unusableSettingsNote() {
+    const std::string path = settingsPath.text();
+    return path.substr(directoryOf(path).size()) +
+           " holds an unknown port or rate: defaults used\r";
 }
 
 bool isOption(const char* argument, const char* option) {
@@ -130,19 +138,27 @@ void applySettingsAndOptions(int argumentCount, const char* const* arguments) {
         portCount = 4;
     }
 
-    if (!settingsOpened) {
+    std::optional<SettingsRecord> record;
+    if (settingsOpened) {
+        record = readSettingsRecord(settingsFile);
+        if (!record->holdsKnownPortAndRate()) {
+            // Not used: the start goes on as without the file, and says so once.
+            record.reset();
+            terminal.annotationText += unusableSettingsNote().c_str();
+        }
+    }
+    if (!record) {
         port.open(defaultPort, 9600, 'N', 8, 1);
         console().setTextMode(text_modes::colour80x25);
         colourMode = 1;
     } else {
         terminal.settingsLoaded = 1;
-        const SettingsRecord record = readSettingsRecord(settingsFile);
-        port.open(record.port.port, record.port.baud, record.port.parity, record.port.dataBits,
-                  record.port.stopBits);
+        port.open(record->port.port, record->port.baud, record->port.parity, record->port.dataBits,
+                  record->port.stopBits);
         port.flushInput();
-        screenInfo = record.screen;
+        screenInfo = record->screen;
         console().setTextMode(screenInfo.currentMode);
-        colourMode = record.colourMode;
+        colourMode = record->colourMode;
     }
     savedPortSettings = port.settings();
 

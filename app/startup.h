@@ -15,5 +15,7 @@ String settingsFileBeside(const char* executablePath);
 void initialiseState(const char* executablePath);
 
 // Settings file, port, text mode and colours, then the command-line options in their order.
-// arguments[0] is the program's own name and is skipped.
+// A settings record with an unknown port or rate is not used: the start is as without the file,
+// with an annotation that says so queued for the first pass. arguments[0] is the program's own
+// name and is skipped.
 void applySettingsAndOptions(int argumentCount, const char* const* arguments);

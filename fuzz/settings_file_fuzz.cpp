@@ -1,7 +1,8 @@
 // Any bytes as the settings file, read by start-up as the program reads it at every start,
 // then the status bar drawn from what was read. Start-up must come through with a screen of a
-// mode the console has and a status bar in its one row; saving those settings and starting
-// again must give the same port settings and screen.
+// mode the console has and a status bar in its one row, from the record or, when it holds an
+// unknown port or rate, from the defaults; saving those settings and starting again must give
+// the same port settings and screen.
 
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +93,11 @@ struct Outcome {
 Outcome started() {
     Harness& h = harness();
     h.start();
-    if (terminal.settingsLoaded == 0) {
+    // A record with an unknown port or rate is not used: the start is one without the file,
+    // with its note queued.
+    if (terminal.settingsLoaded == 0 &&
+        (terminal.annotationText.length() == 0 || terminal.port.settings().port != 0 ||
+         terminal.port.settings().baud != 9600)) {
         std::abort();
     }
     if (screenRows != 25 && screenRows != 50) {

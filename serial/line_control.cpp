@@ -1,5 +1,7 @@
 #include "serial/line_control.h"
 
+#include <algorithm>
+
 #include "serial/port_settings.h"
 
 namespace {
@@ -23,4 +25,9 @@ std::span<const int32_t> offeredBaudRates() {
         return standardBaudRates;
     }
     return current.baudRates;
+}
+
+bool isOfferedBaudRate(int32_t baud) {
+    const std::span<const int32_t> rates = offeredBaudRates();
+    return std::find(rates.begin(), rates.end(), baud) != rates.end();
 }

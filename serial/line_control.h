@@ -28,3 +28,4 @@ const LineControl& lineControl();
 // The rates offered for a port: the setup dialog steps through them, a script's $C takes no
 // other.
 std::span<const int32_t> offeredBaudRates();
+bool isOfferedBaudRate(int32_t baud);

@@ -4,6 +4,7 @@
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "platform/serial/serial_device_paths.h"
+#include "serial/line_control.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 
@@ -257,39 +258,79 @@ TEST_F(StartupTest, ShortOrOddSettingsFilesStartWithTheDefaultsForWhatIsMissing)
     struct Case {
         const char* name;
         std::string file;
+        bool used; // false: a damaged record, the start as without the file
         int16_t port;
         int32_t baud;
         int rows;
         int colour;
-        int16_t open;
     };
     const Case cases[] = {
-        {"empty", "", 0, 9600, 25, 1, 1},
-        {"only the port record", bytes.substr(0, 13), 1, 2400, 25, 1, 1},
-        {"cut by a byte 26 after the baud rate", bytes.substr(0, 6) + "\x1A" + bytes.substr(7), 1,
-         2400, 25, 1, 1},
-        {"the whole record", bytes, 1, 2400, 50, 0, 1},
-        {"port index 99", "\x63\0"s + bytes.substr(2), 99, 2400, 50, 0, 0},
-        {"port index -1", "\xFF\xFF"s + bytes.substr(2), -1, 2400, 50, 0, 0},
+        {"empty", "", true, 0, 9600, 25, 1},
+        {"only the port record", bytes.substr(0, 13), true, 1, 2400, 25, 1},
+        {"cut by a byte 26 after the baud rate", bytes.substr(0, 6) + "\x1A" + bytes.substr(7),
+         true, 1, 2400, 25, 1},
+        {"the whole record", bytes, true, 1, 2400, 50, 0},
+        {"longer than the record", bytes + "trailing", true, 1, 2400, 50, 0},
+        {"port index 12", "\x0C\0"s + bytes.substr(2), false, 0, 9600, 25, 1},
+        {"port index -1", "\xFF\xFF"s + bytes.substr(2), false, 0, 9600, 25, 1},
+        {"a rate of no table", bytes.substr(0, 2) + "\x81\x25\0\0"s + bytes.substr(6), false, 0,
+         9600, 25, 1},
         {"garbage line settings",
          "\x01\0\xFF\xFF\xFF\x7F"
          "X\x63\0\x09\0"s,
-         1, 0x7FFFFFFF, 25, 1, 0},
-        {"longer than the record", bytes + "trailing", 1, 2400, 50, 0, 1},
+         false, 0, 9600, 25, 1},
+        {"26 random bytes",
+         "\xEF\x85\x3A\xF7\xD4\x1C\x9B\x02\x66\xE1\x5D\x30\xA8"
+         "\x47\xC9\x13\x7E\xB2\x08\xF5\x61\x2D\x94\xCB\x39\x70"s,
+         false, 0, 9600, 25, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         folder_.write("quirno.PTR", c.file);
         start({});
-        EXPECT_EQ(terminal.settingsLoaded, 1);
+        EXPECT_EQ(terminal.settingsLoaded, c.used ? 1 : 0);
         const PortSettings port = terminal.port.settings();
         EXPECT_TRUE(port.port == c.port) << describe(port);
         EXPECT_TRUE(port.baud == c.baud) << describe(port);
-        EXPECT_TRUE(port.open == c.open) << describe(port);
+        EXPECT_TRUE(port.open == 1) << describe(port);
         EXPECT_EQ(screenRows, c.rows);
         EXPECT_EQ(colourMode, c.colour);
         EXPECT_EQ(terminal.exitRequested, 0);
+        EXPECT_EQ(std::string(terminal.annotationText.text()),
+                  c.used ? "" : "quirno.PTR holds an unknown port or rate: defaults used\r");
+        TearDown();
+    }
+}
+
+TEST_F(StartupTest, ARecordsRateIsKnownWhenStandardOrOfferedByTheRun) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> offered; // --baud-rates; empty for the standard rates
+        int32_t saved;
+        bool used;
+    };
+    const Case cases[] = {
+        {"a standard rate", {}, 115200, true},
+        {"a rate above them", {}, 460800, false},
+        {"a rate the run offers", {9600, 460800}, 460800, true},
+        {"a standard rate the run does not offer", {230400, 460800}, 19200, true},
+        {"a rate neither offers", {230400, 460800}, 921600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        setLineControl({SerialFlow::none, true, true, c.offered});
+        SettingsRecord record;
+        record.port.port = 2;
+        record.port.baud = c.saved;
+        writeSettings(record);
+        start({});
+        const PortSettings port = terminal.port.settings();
+        EXPECT_TRUE(port.port == (c.used ? 2 : 0)) << describe(port);
+        EXPECT_TRUE(port.baud == (c.used ? c.saved : 9600)) << describe(port);
+        EXPECT_EQ(terminal.annotationText.length() == 0, c.used);
+        setLineControl({});
         TearDown();
     }
 }
