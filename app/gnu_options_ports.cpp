@@ -1,4 +1,6 @@
+#include <array>
 #include <cstring>
+#include <future>
 #include <ostream>
 
 #include "app/gnu_options.h"
@@ -71,10 +73,19 @@ std::string describeNetworkPort(int16_t port, const std::string& name) {
 }
 
 void printPorts(std::ostream& out) {
+    // The network ports' servers are all asked at once, so that the whole list takes one
+    // connect bound at most, however many there are.
+    std::array<std::future<std::string>, listedPorts> networkLines;
     for (int16_t port = 0; port < listedPorts; ++port) {
         const std::string path = serialDevicePath(port);
-        out << (isNetworkPortName(path) ? describeNetworkPort(port, path)
-                                        : describePort(port, path, serialDeviceStatus(path)))
+        if (isNetworkPortName(path)) {
+            networkLines[port] = std::async(std::launch::async, describeNetworkPort, port, path);
+        }
+    }
+    for (int16_t port = 0; port < listedPorts; ++port) {
+        const std::string path = serialDevicePath(port);
+        out << (networkLines[port].valid() ? networkLines[port].get()
+                                           : describePort(port, path, serialDeviceStatus(path)))
             << '\n';
     }
 }

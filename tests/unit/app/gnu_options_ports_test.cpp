@@ -1,14 +1,18 @@
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/gnu_options.h"
 #include "platform/serial/device/device_status.h"
+#include "platform/serial/serial_device_paths.h"
 #include "tests/unit/app/temporary_folder.h"
+#include "tests/unit/platform/serial/fake_network_server.h"
 #include "tests/unit/platform/serial/serial_pty_pair.h"
 
 namespace {
@@ -49,6 +53,32 @@ TEST(PortList, EachLineNamesThePortItsDeviceAndWhatCanBeDone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(describePort(c.port, c.path, c.status), c.line);
+    }
+}
+
+TEST(PortList, NetworkPortsAreAskedAtOnceWithinOneConnectBound) {
+    FakeServer server(0);
+    FullQueue queue(server);
+    ASSERT_TRUE(queue.full());
+    const std::string name = "tcp:127.0.0.1:" + std::to_string(server.port());
+    for (int port = 1; port <= 12; ++port) {
+        ASSERT_TRUE(parsePortPathOption(("/COM" + std::to_string(port) + "=" + name).c_str()));
+    }
+    std::ostringstream out;
+    const auto start = std::chrono::steady_clock::now();
+    printPorts(out);
+    const auto took = std::chrono::steady_clock::now() - start;
+    clearPortPathOptions();
+    // One after another, the twelve would take a minute.
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the bound holds for the whole list";
+    std::istringstream lines(out.str());
+    std::string line;
+    for (int port = 1; port <= 12; ++port) {
+        SCOPED_TRACE(port);
+        ASSERT_TRUE(std::getline(lines, line));
+        const std::string column = port < 10 ? "   " : "  ";
+        EXPECT_EQ(line, "COM" + std::to_string(port) + column + name +
+                            "  cannot be opened: no answer within 5 s");
     }
 }
 
