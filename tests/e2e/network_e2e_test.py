@@ -287,7 +287,8 @@ class HostileServer:
              + bytes([255, 250, 44, 106, 0x10, 255, 253, 3])  # cut short by a command
              + bytes([255, 250, 24, 1]) + b"not data" * 20 + bytes([255, 240])
              + bytes([255, 250, 44]) + bytes([106]) * 300 + bytes([255, 240])  # too long
-             + bytes([255, 240, 255, 255]))  # a stray SE, then a real FF
+             + bytes([255, 240, 255, 255])  # a stray SE, then a real FF
+             + bytes([255, 250, 255, 240]))  # no option byte: ends at its IAC SE
 
     def __init__(self):
         self.listener = socket.create_server(("127.0.0.1", 0))
