@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/data_log.h"
+#include "app/line_keys.h"
 #include "app/port_watch.h"
 #include "app/script_engine.h"
 #include "platform/terminal/keyboard.h"
@@ -48,6 +49,7 @@ IdleWait idleWait() {
         wait = millisecondsUntil(now, *pauseEnd);
     }
     wait = nearer(wait, msUntilPortRetry());
+    wait = nearer(wait, msUntilDtrPulseEnd());
     wait = nearer(wait, static_cast<int32_t>(keyboard().msUntilPendingKey()));
     return {nearer(wait, msUntilLogFlush()), wait};
 }

@@ -6,7 +6,8 @@
 // 0 when the next pass can change something at once (a key waiting, an annotation queued, a
 // script line that can be taken, an expired pause, a satisfied wait, a log flush due);
 // otherwise the milliseconds until the nearest deadline (the pause's end, the log's idle
-// flush, the next reopen try of a lost port, a held-back Esc), or -1 when there is none.
+// flush, the next reopen try of a lost port, a held-back Esc, the end of a DTR pulse), or -1
+// when there is none.
 // Received bytes, keys and signals end the sleep earlier through their descriptors.
 struct IdleWait {
     int32_t milliseconds = -1;

@@ -1,10 +1,10 @@
 #include "app/line_keys.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/data_log.h"
 #include "platform/serial/serial_service.h"
-#include "platform/time/pause.h"
 #include "state/terminal_state.h"
 #include "ui/modem_lines_window.h"
 #include "ui/popup_window.h"
@@ -28,6 +28,10 @@ bool readLines(uint16_t& lines) {
 
 bool setLines(uint16_t lines, bool on) {
     return succeeded(terminal.port.setModemLines(lines, on));
+}
+
+int64_t nowMs() {
+    return serialService().clock().milliseconds();
 }
 
 void annotate(const char* text) {
@@ -61,13 +65,28 @@ void toggleRts() {
 }
 
 void pulseDtr() {
-    if (!setLines(serialModemDtr, false)) {
+    if (terminal.dtrPulseEndMs >= 0 || !setLines(serialModemDtr, false)) {
         return;
     }
-    // The service keeps queueing what arrives while the loop waits here.
-    pauseMilliseconds(dtrPulseMilliseconds);
-    setLines(serialModemDtr, true);
-    annotate("DTR pulse");
+    terminal.dtrPulseEndMs = nowMs() + dtrPulseMilliseconds;
+}
+
+void endDueDtrPulse() {
+    if (msUntilDtrPulseEnd() != 0) {
+        return;
+    }
+    terminal.dtrPulseEndMs = -1;
+    // A port closed meanwhile has nothing to raise; the next open raises DTR itself.
+    if (terminal.port.setModemLines(serialModemDtr, true) == serialSuccess) {
+        annotate("DTR pulse");
+    }
+}
+
+int32_t msUntilDtrPulseEnd() {
+    if (terminal.dtrPulseEndMs < 0) {
+        return -1;
+    }
+    return static_cast<int32_t>(std::max<int64_t>(0, terminal.dtrPulseEndMs - nowMs()));
 }
 
 void showModemLines() {

@@ -12,5 +12,12 @@ constexpr int32_t dtrPulseMilliseconds = 250;
 
 void toggleDtr();
 void toggleRts();
+// Drops DTR and sets the pulse's end, a deadline of the main loop: no key waits for it. A press
+// while a pulse runs is taken up in that pulse.
 void pulseDtr();
 void showModemLines();
+
+// Every pass: raises DTR once the running pulse's end has come.
+void endDueDtrPulse();
+// Milliseconds until the running pulse ends (0 when due), -1 when none runs.
+int32_t msUntilDtrPulseEnd();

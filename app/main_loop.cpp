@@ -7,6 +7,7 @@
 #include "app/data_log.h"
 #include "app/idle_wait.h"
 #include "app/key_commands.h"
+#include "app/line_keys.h"
 #include "app/port_watch.h"
 #include "app/received_data.h"
 #include "app/script_engine.h"
@@ -126,6 +127,8 @@ PassOutcome runPass() {
         handleKey();
         outcome.keyHandled = true;
     }
+    // In every pass, so that a line that never goes quiet does not hold DTR down.
+    endDueDtrPulse();
     drawAnnotation();
     outcome.bytesReceived = receiveBatch();
     if (!outcome.bytesReceived) {

@@ -53,6 +53,10 @@ struct TerminalValues {
     TimeStamp nextPortRetry;
     int16_t portReopenable = 0; // 0: the lost device cannot come back at its path, never tried
 
+    // While a DTR pulse (Alt-P) runs: when DTR is raised again, on the serial service's clock;
+    // -1 when none runs.
+    int64_t dtrPulseEndMs = -1;
+
     // Every batch is read in at logFill; while logging, the buffer goes to the log file.
     uint8_t logBuffer[logBufferSize] = {};
     int32_t logFill = 0;

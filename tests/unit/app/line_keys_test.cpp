@@ -1,10 +1,14 @@
 #include <unistd.h>
 
 #include "app/data_log.h"
+#include "app/idle_wait.h"
 #include "app/line_keys.h"
 #include "app/main_loop.h"
+#include "platform/serial/posix_serial.h"
+#include "platform/serial/serial_device_paths.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
+#include "tests/unit/platform/serial/fake_network_server.h"
 #include "tests/unit/ui/ui_screen_fixture.h"
 
 namespace {
@@ -47,6 +51,9 @@ TEST_F(LineKeysTest, TogglesAndThePulseChangeTheLinesAndAreAnnotated) {
     press(key_codes::altR);
     press(key_codes::altD);
     press(key_codes::altP);
+    serial_.advance(dtrPulseMilliseconds);
+    runPass();
+    runPass();
     press(key_codes::altR);
     closeLogAtExit();
 
@@ -54,7 +61,7 @@ TEST_F(LineKeysTest, TogglesAndThePulseChangeTheLinesAndAreAnnotated) {
     const uint16_t rts = serialModemRts;
     EXPECT_EQ(serial_.outputChanges(com1), (std::vector<uint16_t>{rts, 0, dtr, 0, dtr, dtr | rts}))
         << "the pulse drops DTR and raises it again";
-    EXPECT_EQ(pauses(), std::vector<int32_t>{dtrPulseMilliseconds});
+    EXPECT_TRUE(pauses().empty()) << "the pulse is a deadline, not a pause";
     EXPECT_EQ(folder.read("line.log"),
               "before{DTR off}\r\n{RTS off}\r\n{DTR on}\r\n{DTR pulse}\r\n{RTS on}\r\n")
         << "what came before a change is logged before it";
@@ -64,6 +71,38 @@ TEST_F(LineKeysTest, TogglesAndThePulseChangeTheLinesAndAreAnnotated) {
     EXPECT_EQ(serial_.written(com1), "") << "nothing goes to the instrument";
     EXPECT_EQ(keys_.screens.size(), 2u * 5) << "only the keys' own two codes: no window";
     ASSERT_EQ(::chdir("/"), 0);
+}
+
+TEST_F(LineKeysTest, APulseEndsOnItsDeadlineAndPressesWhileItRunsAreTakenUpInIt) {
+    const uint16_t both = serialModemDtr | serialModemRts;
+    for (int press = 0; press < 50; ++press) {
+        keys_.pushExtended(key_codes::altP);
+    }
+    keys_.push('x');
+    for (int pass = 0; pass < 51; ++pass) {
+        runPass();
+    }
+    EXPECT_EQ(written(), "x") << "the key after the presses goes out in the next pass";
+    EXPECT_EQ(serial_.outputChanges(com1), std::vector<uint16_t>{serialModemRts});
+    EXPECT_TRUE(pauses().empty());
+    EXPECT_EQ(idleWait().milliseconds, dtrPulseMilliseconds) << "the loop sleeps until its end";
+
+    // The line never goes quiet: the end comes all the same.
+    serial_.advance(dtrPulseMilliseconds - 1);
+    serial_.receive(com1, "data");
+    runPass();
+    EXPECT_EQ(serial_.outputChanges(com1).size(), 1u);
+    EXPECT_EQ(idleWait().milliseconds, 1);
+    serial_.advance(1);
+    serial_.receive(com1, "more");
+    runPass();
+    runPass();
+    EXPECT_EQ(serial_.outputChanges(com1), (std::vector<uint16_t>{serialModemRts, both}));
+    EXPECT_EQ(textAt(1, 1, 20), "data{DTR pulse}     ") << "one pulse, annotated once";
+    EXPECT_EQ(idleWait().milliseconds, -1);
+
+    press(key_codes::altP);
+    EXPECT_EQ(serial_.outputChanges(com1).back(), serialModemRts) << "a new pulse after it";
 }
 
 TEST_F(LineKeysTest, TheModemLinesWindowShowsInputsAndOutputs) {
@@ -107,6 +146,51 @@ TEST_F(LineKeysTest, APortWithoutModemLinesOrNotOpenSaysSoAndChangesNothing) {
         EXPECT_TRUE(pauses().empty()) << "no pulse without the line";
         EXPECT_EQ(serial_.written(com1), "");
     }
+}
+
+// Alt-P on COM1 mapped to an RFC 2217 server of the test's own, on the real serial service.
+class DtrPulseOnRfc2217Test : public TerminalTest {
+protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        terminal.port.close();
+        doubles_.install(posixSerialService());
+        const std::string name = "/COM1=rfc2217:127.0.0.1:" + std::to_string(server_.port());
+        ASSERT_TRUE(parsePortPathOption(name.c_str()));
+        ASSERT_EQ(terminal.port.open(com1, 9600, 'N', 8, 1), 1);
+        ASSERT_TRUE(server_.accept());
+        server_.receive(9);                            // the client's offers
+        server_.send(std::string{'\xFF', '\xFD', 44}); // DO COM-PORT-OPTION
+        server_.receive(42);                           // the line-state mask and the line
+    }
+    void TearDown() override {
+        terminal.port.close();
+        clearPortPathOptions();
+        TerminalTest::TearDown();
+    }
+
+    FakeServer server_;
+};
+
+TEST_F(DtrPulseOnRfc2217Test, FiftyPressesAreOnePulseAndTheNextKeyGoesOutBeforeItEnds) {
+    for (int press = 0; press < 50; ++press) {
+        keys_.pushExtended(key_codes::altP);
+    }
+    keys_.push('x');
+    for (int pass = 0; pass < 51; ++pass) {
+        runPass();
+    }
+    EXPECT_TRUE(pauses().empty());
+    const std::string dtrOff = "\xFF\xFA\x2C\x05\x09\xFF\xF0";
+    const std::string dtrOn = "\xFF\xFA\x2C\x05\x08\xFF\xF0";
+    EXPECT_EQ(server_.receive(dtrOff.size() + 1), dtrOff + "x");
+    // The passes go on until the pulse's end has come on the service's clock.
+    const int64_t end = serialService().clock().milliseconds() + dtrPulseMilliseconds;
+    while (terminal.dtrPulseEndMs >= 0 && serialService().clock().milliseconds() <= end + 5000) {
+        runPass();
+        usleep(1000);
+    }
+    EXPECT_EQ(server_.receive(dtrOn.size() + 1, 500), dtrOn) << "raised once, and nothing more";
 }
 
 } // namespace
