@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
 #include "serial/serial_port.h"
 
@@ -144,6 +145,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    installSerialService(posixSerialService());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,18 +1,61 @@
 #include "platform/serial/serial_service.h"
 
 #include <algorithm>
-
-#include "platform/serial/posix_serial.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-SerialService* installedService = nullptr;
+// In place until a service is installed. A port opened without one would be a real device no
+// one chose (a test's forgotten double): every use but the hardware record, which the port
+// table makes when it is first set up, stops the program and says why.
+class NoSerialService : public SerialService {
+public:
+    int16_t configureHardware(int16_t, const SerialHardware&) override { return serialSuccess; }
+    std::unique_ptr<SerialHandle> open(int16_t, int32_t, char, int16_t, int16_t) override {
+        missing("open");
+    }
+    std::unique_ptr<SerialHandle> openWithoutWaiting(int16_t, int32_t, char, int16_t,
+                                                     int16_t) override {
+        missing("openWithoutWaiting");
+    }
+    int16_t close(SerialHandle&) override { missing("close"); }
+    int16_t setLineParameters(SerialHandle&, int32_t, char, int16_t, int16_t) override {
+        missing("setLineParameters");
+    }
+    int16_t readBlock(SerialHandle&, void*, uint16_t) override { missing("readBlock"); }
+    int16_t writeBlock(SerialHandle&, const void*, uint16_t) override { missing("writeBlock"); }
+    int16_t readByte(SerialHandle&) override { missing("readByte"); }
+    int16_t writeByte(SerialHandle&, uint8_t) override { missing("writeByte"); }
+    int16_t sendBreak(SerialHandle&, uint16_t) override { missing("sendBreak"); }
+    uint16_t lineStatus(SerialHandle&) override { missing("lineStatus"); }
+    int16_t clearLineStatus(SerialHandle&) override { missing("clearLineStatus"); }
+    int32_t receiveCount(SerialHandle&) override { missing("receiveCount"); }
+    int32_t transmitFree(SerialHandle&) override { missing("transmitFree"); }
+    int16_t discardOutput(SerialHandle&) override { missing("discardOutput"); }
+    bool deviceLost(SerialHandle&) override { missing("deviceLost"); }
+    int receiveNotifyDescriptor(SerialHandle&) override { missing("receiveNotifyDescriptor"); }
+    MonotonicClock& clock() override { missing("clock"); }
+    void idle(SerialHandle&, SerialWait, int32_t) override { missing("idle"); }
+
+private:
+    [[noreturn]] static void missing(const char* operation) {
+        std::fprintf(stderr,
+                     "quirno: serial %s with no serial service installed (the program entry "
+                     "installs the machine's, a test its double)\n",
+                     operation);
+        std::abort();
+    }
+};
+
+NoSerialService noService;
+SerialService* installedService = &noService;
 int32_t baudLimit = serialStandardBaudLimit;
 
 } // namespace
 
 SerialService& serialService() {
-    return installedService != nullptr ? *installedService : posixSerialService();
+    return *installedService;
 }
 
 void installSerialService(SerialService& service) {

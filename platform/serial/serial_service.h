@@ -175,9 +175,10 @@ public:
     virtual void idle(SerialHandle& handle, SerialWait what, int32_t maxMilliseconds) = 0;
 };
 
-// The program-wide service. Until the program entry or a test installs one, the POSIX
-// service of this machine (posix_serial.h). Install while no port is open: a handle belongs to
-// the service that opened it.
+// The program-wide service: the program entry installs this machine's (posix_serial.h), a test
+// its double. Until one is installed, any use but configureHardware stops the program with a
+// message that says so. Install while no port is open: a handle belongs to the service that
+// opened it.
 SerialService& serialService();
 void installSerialService(SerialService& service);
 

@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
 #include "platform/terminal/queue_keyboard.h"
 #include "serial/serial_port.h"
@@ -252,6 +253,7 @@ void receiveDirectly(Options& options, int master, pid_t sender) {
 } // namespace
 
 int main(int argc, char** argv) {
+    installSerialService(posixSerialService());
     Options options = parse(argc, argv);
     // Fully buffered: a write per status message would be the slowest part of a fast transfer.
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);

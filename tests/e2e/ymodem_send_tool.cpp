@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/serial/posix_serial.h"
 #include "platform/serial/serial_device_paths.h"
 #include "platform/terminal/queue_keyboard.h"
 #include "serial/serial_port.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
                              "(standard input a terminal)\n");
         return 2;
     }
+    installSerialService(posixSerialService());
     ComPort port;
     const std::string option = std::string("/COM1=") + terminal;
     if (!parsePortPathOption(option.c_str()) || port.open(0, 115200, 'N', 8, 1) != 1) {

@@ -7,6 +7,7 @@
 #include "platform/serial/serial_device_paths.h"
 #include "serial/serial_port.h"
 #include "tests/unit/platform/serial/serial_pty_pair.h"
+#include "tests/unit/support/test_doubles.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 class ComPortOnPty : public ::testing::Test {
 protected:
     void SetUp() override {
+        doubles_.install(posixSerialService());
         ASSERT_TRUE(pty_.ready());
         ASSERT_TRUE(parsePortPathOption(("/COM2=" + pty_.slavePath).c_str()));
         reports_.clear();
@@ -28,6 +30,7 @@ protected:
         port_.close();
         ErrorReporter::handler = nullptr;
         clearPortPathOptions();
+        doubles_.restore();
     }
 
     // As the main loop reads: up to 32000 bytes without waiting, and between reads a wait on
@@ -49,6 +52,7 @@ protected:
     }
 
     static inline std::vector<std::string> reports_;
+    TestDoubles doubles_;
     PtyPair pty_;
     ComPort port_;
 };
@@ -157,6 +161,16 @@ TEST_F(ComPortOnPty, UnpluggedDeviceIsNoticedAndTheNextOpenWorks) {
     EXPECT_EQ(port_.read(buffer, sizeof buffer, 0), 0);
     EXPECT_EQ(port_.close(), 1);
     EXPECT_EQ(+portTable[1].open, 0);
+}
+
+// A test that forgets to install its double must not reach the line it maps: the open stops the
+// program and says why, where the machine's service would have opened the pseudo-terminal.
+TEST(ComPortWithoutService, OpenStopsTheProgramAndNamesTheMissingService) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ready());
+    ASSERT_TRUE(parsePortPathOption(("/COM2=" + pty.slavePath).c_str()));
+    EXPECT_DEATH(ComPort().open(1, 9600, 'N', 8, 1), "no serial service installed");
+    clearPortPathOptions();
 }
 
 } // namespace
