@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "serial/ymodem_deadline_write.h"
 #include "serial/ymodem_engine.h"
 #include "serial/ymodem_protocol.h"
 
@@ -39,39 +40,11 @@ YmodemEngine::Flow YmodemEngine::sendCancel() {
                             "%d sec to complete WriteBuffer");
 }
 
-// Retries while the line is busy, until the deadline; the seconds left are shown whenever they
-// first reach a multiple of five.
 YmodemEngine::Flow YmodemEngine::sendWithDeadline(const uint8_t* data, int16_t count,
                                                   int32_t seconds, const char* secondsLeftFormat) {
-    const int64_t deadline = io_.clock.milliseconds() + int64_t{seconds} * 1000;
-    int32_t lastShown = seconds;
-    for (;;) {
-        int16_t taken = 0;
-        const int16_t result = io_.line.write(data, count, taken);
-        if (result == 0) {
-            return Flow::goOn;
-        }
-        if (result != YmodemLine::busy) {
-            show("Error %d sending buffer", result);
-            return Flow::failed;
-        }
-        taken = std::clamp<int16_t>(taken, 0, count);
-        data += taken;
-        count = static_cast<int16_t>(count - taken);
-        if (abortRequested()) {
-            return Flow::aborted;
-        }
-        const int64_t left = deadline - io_.clock.milliseconds();
-        if (left <= 0) {
-            show("Timeout error sending buffer");
-            return Flow::failed;
-        }
-        const auto secondsLeft = static_cast<int32_t>(left / 1000);
-        if (secondsLeft % 5 == 0 && secondsLeft < lastShown) {
-            lastShown = secondsLeft;
-            show(secondsLeftFormat, secondsLeft);
-        }
-    }
+    return asFlow<Flow>(writeUntilDeadline(
+        io_.line, io_.clock, data, count, seconds, [this] { return abortRequested(); }, io_.status,
+        [this, secondsLeftFormat](int32_t left) { show(secondsLeftFormat, left); }));
 }
 
 bool YmodemEngine::abortRequested() {

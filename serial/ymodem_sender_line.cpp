@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "serial/ymodem_deadline_write.h"
 #include "serial/ymodem_protocol.h"
 #include "serial/ymodem_sender.h"
 
@@ -53,30 +54,10 @@ YmodemSender::Answer YmodemSender::awaitAnswer(int32_t waitMs) {
     return Answer::silence;
 }
 
-// Retries while the line is busy, until the deadline.
 YmodemSender::Flow YmodemSender::write(const uint8_t* data, int16_t count, int32_t seconds) {
-    const int64_t deadline = io_.clock.milliseconds() + int64_t{seconds} * 1000;
-    for (;;) {
-        int16_t taken = 0;
-        const int16_t result = io_.line.write(data, count, taken);
-        if (result == 0) {
-            return Flow::goOn;
-        }
-        if (result != YmodemLine::busy) {
-            show("Error %d sending buffer", result);
-            return Flow::failed;
-        }
-        taken = std::clamp<int16_t>(taken, 0, count);
-        data += taken;
-        count = static_cast<int16_t>(count - taken);
-        if (abortRequested()) {
-            return Flow::aborted;
-        }
-        if (io_.clock.milliseconds() >= deadline) {
-            show("Timeout error sending buffer");
-            return Flow::failed;
-        }
-    }
+    return asFlow<Flow>(writeUntilDeadline(
+        io_.line, io_.clock, data, count, seconds, [this] { return abortRequested(); },
+        io_.status));
 }
 
 void YmodemSender::endWithCancel() {
