@@ -131,7 +131,7 @@ YmodemSender::Flow YmodemSender::sendEndOfBatch() {
 YmodemSender::Flow YmodemSender::awaitRequest() {
     consecutiveErrors_ = 0;
     for (;;) {
-        const Answer answer = awaitAnswer(answerMs);
+        const Answer answer = awaitAnswer(answerMs, false);
         if (answer == Answer::request) {
             crcMode_ = lastAnswer_ == ymodemCrcRequest;
             // A receiver that started first has asked every few seconds: only the last request
@@ -169,6 +169,9 @@ YmodemSender::Flow YmodemSender::sendBlock(uint8_t start, const uint8_t* data, i
 YmodemSender::Flow YmodemSender::sendUntilAcknowledged(const uint8_t* data, int16_t count,
                                                        const char* what, int32_t lastAnswerMs) {
     consecutiveErrors_ = 0;
+    if (passOverEarlierAnswers() == Answer::cancelled) {
+        return countFailure(Answer::cancelled, what);
+    }
     for (;;) {
         if (abortRequested()) {
             return Flow::aborted;

@@ -65,7 +65,14 @@ private:
     Flow sendUntilAcknowledged(const uint8_t* data, int16_t count, const char* what,
                                int32_t lastAnswerMs = 0);
     Flow countFailure(Answer answer, const char* what);
-    Answer awaitAnswer(int32_t waitMs);
+    // The next answer within waitMs. Without acknowledgements an ACK is no answer: while a
+    // request is awaited, an ACK can only be a repeat of one already taken.
+    Answer awaitAnswer(int32_t waitMs, bool acknowledgements = true);
+    // Takes in what the receiver sent before a block goes out for the first time: an ACK there
+    // repeats one already taken, a request asks again for what was answered already, so neither
+    // may count for the block. cancelled when a CAN CAN was among it. (Before a repetition the
+    // answers stand: a late ACK of the block is its ACK.)
+    Answer passOverEarlierAnswers();
     Flow write(const uint8_t* data, int16_t count, int32_t seconds);
     void endWithCancel();
     bool abortRequested();

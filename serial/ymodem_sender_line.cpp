@@ -19,7 +19,7 @@ constexpr int32_t cancelSequenceSeconds = 60;
 
 // Bytes that are no answer (line noise, the echo of a block) are passed over; the wait ends at
 // its deadline however many of them come.
-YmodemSender::Answer YmodemSender::awaitAnswer(int32_t waitMs) {
+YmodemSender::Answer YmodemSender::awaitAnswer(int32_t waitMs, bool acknowledgements) {
     const int64_t deadline = io_.clock.milliseconds() + waitMs;
     while (io_.clock.milliseconds() < deadline) {
         const auto slice =
@@ -34,8 +34,6 @@ YmodemSender::Answer YmodemSender::awaitAnswer(int32_t waitMs) {
         const int previous = lastAnswer_;
         lastAnswer_ = byte;
         switch (byte) {
-        case ymodemAck:
-            return Answer::ack;
         case ymodemNak:
         case ymodemCrcRequest:
             return Answer::request;
@@ -44,11 +42,30 @@ YmodemSender::Answer YmodemSender::awaitAnswer(int32_t waitMs) {
                 return Answer::cancelled;
             }
             break;
+        case ymodemAck:
+            if (acknowledgements) {
+                return Answer::ack;
+            }
+            [[fallthrough]];
         default:
             if (abortRequested()) {
                 return Answer::aborted;
             }
             break;
+        }
+    }
+    return Answer::silence;
+}
+
+YmodemSender::Answer YmodemSender::passOverEarlierAnswers() {
+    // More than this is no answer but a flood, which awaitAnswer passes over until its deadline.
+    uint8_t waiting[ymodemLongBlock];
+    const int32_t count = io_.line.readWaiting(waiting, sizeof waiting);
+    for (int32_t i = 0; i < count; ++i) {
+        const int previous = lastAnswer_;
+        lastAnswer_ = waiting[i];
+        if (waiting[i] == ymodemCan && previous == ymodemCan) {
+            return Answer::cancelled;
         }
     }
     return Answer::silence;

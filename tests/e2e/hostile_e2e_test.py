@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Full disks and hostile senders, end to end: the built terminal in tmux on a pseudo-terminal
-whose other end this script plays.
+"""Full disks, hostile senders and hostile receivers, end to end: the built terminal in tmux on a
+pseudo-terminal whose other end this script plays.
 
     hostile_e2e_test.py --quirno PATH --case NAME
 
@@ -15,6 +15,8 @@ Cases:
                   an exact prefix of the stream
   full_disk_ymodem  receiving 3 MB into a full 1 MiB tmpfs: "Failed to write file", the cancel
                   sequence, the part that fitted kept
+  doubled_acks    a YMODEM receiver that says ACK twice for every block (and refuses the first
+                  EOT): the file arrives whole, each block sent once, the send ends as completed
 
 The full-disk cases mount a tmpfs of their own, which needs root; otherwise they are skipped
 (exit status 77) with a message that says why.
@@ -114,6 +116,62 @@ class Sender:
             return False
         self.write(block(0, b"", 128))
         return self.await_byte(ACK)
+
+    def read_exactly(self, count, timeout=10):
+        data = bytearray()
+        deadline = time.monotonic() + timeout
+        while len(data) < count and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], deadline - time.monotonic())
+            if ready:
+                data += os.read(self.master, count - len(data))
+        self.received += data
+        return bytes(data)
+
+    def read_block(self, timeout=15):
+        """The next block from the terminal as (number, payload), "EOT", or None when none came
+        or it was damaged; the bytes of each are counted in blocks_seen."""
+        start = self.read_byte(timeout)
+        if start == EOT:
+            return "EOT"
+        if start not in (SOH, STX):
+            return None
+        size = 128 if start == SOH else 1024
+        rest = self.read_exactly(2 + size + 2)
+        if len(rest) < 2 + size + 2 or rest[0] + rest[1] != 255:
+            return None
+        payload = rest[2:2 + size]
+        if crc16(payload) != (rest[-2] << 8 | rest[-1]):
+            return None
+        return rest[0], payload
+
+    def receive_doubling(self):
+        """One batch of one file received by a receiver that answers every block with two ACKs
+        and the first EOT with NAK: (name, length, data, numbers of the data blocks in order)."""
+        self.write(bytes([CRC_REQUEST]))
+        header = self.read_block()
+        expect(isinstance(header, tuple) and header[0] == 0, f"a header, not {header!r}")
+        name, fields = header[1].split(b"\0", 2)[:2]
+        length = int(fields.split(b" ")[0])
+        self.write(bytes([ACK, ACK, CRC_REQUEST]))
+        data, numbers, eots = bytearray(), [], 0
+        while True:
+            got = self.read_block()
+            if got == "EOT":
+                eots += 1
+                if eots == 1:
+                    self.write(bytes([NAK]))
+                    continue
+                self.write(bytes([ACK, ACK, CRC_REQUEST]))
+                break
+            expect(got is not None, f"block {len(numbers) + 1} came whole")
+            numbers.append(got[0])
+            data += got[1]
+            self.write(bytes([ACK, ACK]))
+        end = self.read_block()
+        expect(isinstance(end, tuple) and end[0] == 0 and not end[1].strip(b"\0"),
+               f"the empty header, not {end!r}")
+        self.write(bytes([ACK, ACK]))
+        return name.decode(), length, bytes(data[:length]), numbers
 
     def cancelled(self, timeout=5):
         """Whether the cancel sequence came (what it has sent so far is read first)."""
@@ -249,6 +307,31 @@ def case_full_disk_ymodem(program, sender, folder):
             kept = f.read()
         expect(0 < len(kept) <= 1 << 20 and data.startswith(kept),
                f"the part that fitted stays ({len(kept)} bytes)")
+
+
+def start_send(tmux, names):
+    past_about_screen(tmux)
+    tmux.send_keys("M-s")
+    tmux.wait_for_text("Enter Files to Send")
+    tmux.send_text(names)
+    tmux.send_keys("Enter")
+    tmux.wait_for_text("YMODEM Send")
+
+
+def case_doubled_acks(program, sender, folder):
+    data = random.Random(13).randbytes(20000)
+    with open(os.path.join(folder, "twice.bin"), "wb") as f:
+        f.write(data)
+    with start_program(program, sender.path, cwd=folder) as tmux:
+        start_send(tmux, "twice.bin")
+        name, length, received, numbers = sender.receive_doubling()
+        tmux.wait_until(lambda: "END Send" in tmux.text(), timeout=20, what="END Send")
+        last = status_line(tmux)
+        expect(name == "twice.bin" and length == len(data), f"header {name} {length}", tmux)
+        expect(received == data, "the file arrived whole", tmux)
+        expect(numbers == list(range(1, len(numbers) + 1)), f"each block once: {numbers}", tmux)
+        expect("End of batch" in last, f"the send completed: {last.strip()}", tmux)
+        expect(not sender.cancelled(timeout=0.5), "no cancel sequence", tmux)
 
 
 CASES = cases_defined_in(globals())

@@ -293,6 +293,59 @@ TEST_F(YmodemSenderTest, ReceiverThatAsksWithNakGetsChecksumBlocks) {
     EXPECT_TRUE(shown("Sent 128 byte block 391"));
 }
 
+// A receiver may say ACK twice for one block. The repeat is on the line before the next block
+// goes out: it is no answer to that block, and no fault either.
+TEST_F(YmodemSenderTest, RepeatedAckIsPassedOver) {
+    struct Case {
+        const char* name;
+        // The answers to the header, blocks 1 to 6 (and the repetitions of block 1), the EOTs and
+        // the empty header, one word each: A for ACK, N for NAK, C for C, none for silence.
+        const char* answers;
+        int blocksAgain; // block 1 goes out this many times more
+        int eots;
+    };
+    const std::vector<Case> cases = {
+        {"every ACK twice", "AAC AA AA AA AA AA AA AAC AA", 0, 1},
+        {"twice, and the first EOT refused", "AAC AA AA AA AA AA AA N AAC AA", 0, 2},
+        {"a NAK, then the block acknowledged twice", "AC N AA AA A A A A AC A", 1, 1},
+        {"silence, then the late ACK and the repetition's", "AC  AA A A A A A AC A", 1, 1},
+    };
+    const Bytes firstBlock = ymodemBlock(1, Bytes(small.data.begin(), small.data.begin() + 128));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line_ = ScriptedLine(clock_);
+        messages_.clear();
+        add(small);
+        line_.arrive({crcRequest});
+        Bytes answer;
+        for (const char* letter = c.answers;; ++letter) {
+            if (*letter == ' ' || *letter == '\0') {
+                line_.answer(answer);
+                answer.clear();
+            } else {
+                answer.push_back(*letter == 'A' ? ack : *letter == 'N' ? nak : crcRequest);
+            }
+            if (*letter == '\0') {
+                break;
+            }
+        }
+
+        EXPECT_EQ(run({small.path}), ymodemCompleted);
+
+        Bytes expected = expectedFile("small.dat", small.data, small.modificationTime);
+        const ptrdiff_t afterHeader = 133;
+        for (int i = 0; i < c.blocksAgain; ++i) {
+            expected.insert(expected.begin() + afterHeader, firstBlock.begin(), firstBlock.end());
+        }
+        expected.insert(expected.end(), static_cast<size_t>(c.eots - 1), eot);
+        EXPECT_EQ(line_.written, expected + ymodemEndOfBatch());
+        for (const std::string& message : messages_) {
+            EXPECT_EQ(message.find("Unexpected ACK"), std::string::npos) << message;
+        }
+        EXPECT_EQ(lastProgress_.bytesReceived, 700);
+    }
+}
+
 TEST_F(YmodemSenderTest, EotIsSentAgainUntilAcknowledged) {
     add(empty);
     line_.arrive({crcRequest});
@@ -378,6 +431,13 @@ TEST_F(YmodemSenderTest, TransferEndsWithTheCancelSequence) {
              line_.answer({ack});
          },
          ymodemFailed, "Cannot read small.dat"},
+        {"a receiver that says nothing but ACK",
+         [this] {
+             line_.arrive({crcRequest});
+             line_.floodAfterWrites = 1;
+             line_.floodByte = ack;
+         },
+         ymodemFailed, "No answer from the receiver"},
         {"the line fails",
          [this] {
              line_.arrive({crcRequest});
