@@ -13,11 +13,11 @@ struct TransferProgress {
     // and during every header phase. Valid only during the callback.
     const char* fileName = nullptr;
     // The number of the block awaited.
-    int32_t blockNumber = 0;
+    int64_t blockNumber = 0;
     // Bytes written to the file so far.
-    int32_t bytesReceived = 0;
+    int64_t bytesReceived = 0;
     // The length the header announced; 0 when it announced none (the length is then unknown).
-    int32_t fileLength = 0;
+    int64_t fileLength = 0;
 };
 
 // The longest message a transfer shows.

@@ -50,8 +50,8 @@ YmodemEngine::Flow YmodemEngine::sendWithDeadline(const uint8_t* data, int16_t c
 bool YmodemEngine::abortRequested() {
     TransferProgress progress;
     progress.fileName = inDataPhase_ ? fileName_.c_str() : nullptr;
-    progress.blockNumber = static_cast<int32_t>(std::min<int64_t>(blockAwaited_, INT32_MAX));
-    progress.bytesReceived = static_cast<int32_t>(std::min<int64_t>(bytesReceived_, INT32_MAX));
+    progress.blockNumber = blockAwaited_;
+    progress.bytesReceived = bytesReceived_;
     progress.fileLength = announcedLength_;
     if (io_.progress) {
         io_.progress(progress);

@@ -83,7 +83,7 @@ private:
     int16_t blockLength_ = 0;
     int64_t blockAwaited_ = 0;
     int64_t bytesReceived_ = 0;
-    int32_t announcedLength_ = 0;
+    int64_t announcedLength_ = 0;
     std::optional<uint32_t> modificationTime_;
     bool crcMode_ = true;
     int consecutiveErrors_ = 0;

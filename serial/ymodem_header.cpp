@@ -17,7 +17,8 @@ public:
         uint64_t value = 0;
     };
 
-    std::optional<Number> read(unsigned radix) {
+    // A value above largest is reported as too large.
+    std::optional<Number> read(unsigned radix, uint64_t largest) {
         while (position_ < end_ && isSpace(*position_)) {
             ++position_;
         }
@@ -29,7 +30,7 @@ public:
         const uint8_t* digitsStart = position_;
         while (position_ < end_ && *position_ >= '0' && *position_ < '0' + radix) {
             unsigned digit = *position_ - '0';
-            if (number.value > (maxValue - digit) / radix) {
+            if (number.value > (largest - digit) / radix) {
                 number.tooLarge = true;
             } else {
                 number.value = number.value * radix + digit;
@@ -43,8 +44,6 @@ public:
     }
 
 private:
-    static constexpr uint64_t maxValue = std::numeric_limits<uint32_t>::max();
-
     static bool isSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     const uint8_t* position_;
@@ -64,15 +63,14 @@ YmodemHeader parseYmodemHeader(const uint8_t* block, size_t blockLength) {
     const uint8_t* fieldsStart = nameEnd + 1;
     FieldReader fields(fieldsStart, std::find(fieldsStart, end, 0));
 
-    auto length = fields.read(10);
+    auto length = fields.read(10, std::numeric_limits<int64_t>::max());
     if (!length) {
         return header;
     }
-    if (!length->negative && !length->tooLarge &&
-        length->value <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        header.length = static_cast<int32_t>(length->value);
+    if (!length->negative && !length->tooLarge) {
+        header.length = static_cast<int64_t>(length->value);
     }
-    auto time = fields.read(8);
+    auto time = fields.read(8, std::numeric_limits<uint32_t>::max());
     if (time && !time->negative && !time->tooLarge && time->value != 0) {
         header.modificationTime = static_cast<uint32_t>(time->value);
     }

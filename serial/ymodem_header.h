@@ -11,9 +11,9 @@ struct YmodemHeader {
     // The name as sent, directory part included: the block's bytes up to the first NUL, or the
     // whole block when it has none. Empty for the header that ends a batch.
     std::string name;
-    // The announced length in bytes; 0 when absent, negative or beyond 32 bits, which all mean
+    // The announced length in bytes; 0 when absent, negative or beyond 63 bits, which all mean
     // "unknown": such a file is not cut.
-    int32_t length = 0;
+    int64_t length = 0;
     // Seconds since 1 January 1970; none when absent, 0, signed or beyond 32 bits.
     std::optional<uint32_t> modificationTime;
 };

@@ -93,9 +93,9 @@ void YmodemSender::endWithCancel() {
 bool YmodemSender::abortRequested() {
     TransferProgress progress;
     progress.fileName = fileName_.empty() ? nullptr : fileName_.c_str();
-    progress.blockNumber = static_cast<int32_t>(std::min<int64_t>(blockNumber_, INT32_MAX));
-    progress.bytesReceived = static_cast<int32_t>(std::min<int64_t>(bytesAcknowledged_, INT32_MAX));
-    progress.fileLength = static_cast<int32_t>(std::min<int64_t>(fileLength_, INT32_MAX));
+    progress.blockNumber = blockNumber_;
+    progress.bytesReceived = bytesAcknowledged_;
+    progress.fileLength = fileLength_;
     if (io_.progress) {
         io_.progress(progress);
     }

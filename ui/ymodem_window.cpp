@@ -36,7 +36,8 @@ constexpr int nameColumn = 9;
 constexpr size_t nameWidth = 14;
 constexpr int lengthColumn = 31;
 constexpr int receivedColumn = 50;
-constexpr int largestNineDigits = 999999999;
+constexpr int64_t largestNineDigits = 999999999;
+constexpr int64_t largestEightDigits = 99999999;
 
 constexpr int barCells = 50;
 constexpr uint8_t filledCell = 219;
@@ -67,14 +68,22 @@ void useFieldColours() {
     console().textColor(colourScheme.fieldText);
 }
 
-// Nine columns and a blank. A count too large for nine digits is shown in units of 1024.
-void drawCount(int column, int32_t count) {
-    char text[16];
-    const int value = std::max<int32_t>(count, 0);
+// Nine columns and a blank. A count too large for nine digits is shown in eight and a unit:
+// K, M, G or T of 1024 of the one before, the first that fits (the largest count a file can
+// have is 8388607T).
+void drawCount(int column, int64_t count) {
+    char text[24];
+    int64_t value = std::max<int64_t>(count, 0);
     if (value > largestNineDigits) {
-        std::snprintf(text, sizeof text, "%8dK ", value / 1024);
+        const char* unit = "KMGT";
+        value /= 1024;
+        while (value > largestEightDigits) {
+            value /= 1024;
+            ++unit;
+        }
+        std::snprintf(text, sizeof text, "%8lld%c ", static_cast<long long>(value), *unit);
     } else {
-        std::snprintf(text, sizeof text, "%9d ", value);
+        std::snprintf(text, sizeof text, "%9lld ", static_cast<long long>(value));
     }
     console().gotoXY(column, labelRow);
     console().putText(text);
@@ -190,7 +199,9 @@ void showTransferProgress(const TransferProgress& progress) {
     // The clamp keeps a count beyond the length inside the fields (the whole file gives 100.5).
     double p = 0.0;
     if (progress.fileLength > 0) {
-        p = std::clamp(progress.bytesReceived * 100.0 / progress.fileLength + 0.5, 0.0, 100.5);
+        const auto received = static_cast<double>(progress.bytesReceived);
+        p = std::clamp(received * 100.0 / static_cast<double>(progress.fileLength) + 0.5, 0.0,
+                       100.5);
     }
     drawPercentage(static_cast<int>(p));
     drawBar(static_cast<int>(p / 2.0));

@@ -15,6 +15,8 @@ Cases:
                   an exact prefix of the stream
   full_disk_ymodem  receiving 3 MB into a full 1 MiB tmpfs: "Failed to write file", the cancel
                   sequence, the part that fitted kept
+  sparse_5gib     a YMODEM send of a sparse file of 5 GiB to a receiver that takes two blocks and
+                  cancels: the header and the window give the length whole, and the bytes sent
   doubled_acks    a YMODEM receiver that says ACK twice for every block (and refuses the first
                   EOT): the file arrives whole, each block sent once, the send ends as completed
 
@@ -38,7 +40,8 @@ from e2e_support import (  # noqa: E402
 
 SOH, STX, EOT, ACK, NAK, CAN = 0x01, 0x02, 0x04, 0x06, 0x15, 0x18
 CRC_REQUEST = ord("C")
-STATUS_ROW = 12  # 0-based pane row of the window's status line on a 25-row screen
+# 0-based pane rows of the window's label line and status line on a 25-row screen
+LABEL_ROW, STATUS_ROW = 9, 12
 
 
 def crc16(data):
@@ -332,6 +335,30 @@ def case_doubled_acks(program, sender, folder):
         expect(numbers == list(range(1, len(numbers) + 1)), f"each block once: {numbers}", tmux)
         expect("End of batch" in last, f"the send completed: {last.strip()}", tmux)
         expect(not sender.cancelled(timeout=0.5), "no cancel sequence", tmux)
+
+
+def case_sparse_5gib(program, sender, folder):
+    length = 5 << 30
+    with open(os.path.join(folder, "huge.img"), "wb") as f:
+        f.truncate(length)
+    with start_program(program, sender.path, cwd=folder) as tmux:
+        start_send(tmux, "huge.img")
+        sender.write(bytes([CRC_REQUEST]))
+        header = sender.read_block()
+        expect(isinstance(header, tuple) and header[0] == 0, f"a header, not {header!r}", tmux)
+        fields = header[1].split(b"\0")[1].split(b" ")
+        expect(int(fields[0]) == length, f"the header's length {fields[0]!r}", tmux)
+        sender.write(bytes([ACK, CRC_REQUEST]))
+        for number in (1, 2):
+            got = sender.read_block()
+            expect(isinstance(got, tuple) and got[0] == number, f"block {number}: {got!r}", tmux)
+            sender.write(bytes([ACK]))
+        expected = "FILE:  huge.img       SIZE:  5242880K   BYTES:      2048"
+        tmux.wait_until(lambda: expected in tmux.capture()[LABEL_ROW], timeout=10,
+                        what="the window's sizes")
+        sender.write(bytes([CAN] * 5))
+        tmux.wait_until(lambda: "END Send" in tmux.text(), timeout=20, what="END Send")
+        expect("Cancelled by the receiver" in status_line(tmux), "the cancel", tmux)
 
 
 CASES = cases_defined_in(globals())

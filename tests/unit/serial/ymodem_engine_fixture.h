@@ -66,9 +66,9 @@ inline const Bytes cancelSequence = Bytes(10, ymodem_bytes::can) + Bytes(10, ymo
 
 struct SeenProgress {
     std::optional<std::string> fileName;
-    int32_t blockNumber;
-    int32_t bytesReceived;
-    int32_t fileLength;
+    int64_t blockNumber;
+    int64_t bytesReceived;
+    int64_t fileLength;
 };
 
 class YmodemEngineTest : public ::testing::Test {

@@ -98,6 +98,20 @@ TEST_F(YmodemEngineTest, LengthCutsOnlyWhenTheHeaderAnnouncesOne) {
     }
 }
 
+TEST_F(YmodemEngineTest, LengthOfAnySizeIsShownWhole) {
+    // 5 GiB announced: the window is told the length as announced, not cut to 32 bits.
+    scriptBatch(line_, {{"huge.bin", "5368709120", countingBytes(2048)}});
+
+    EXPECT_EQ(run(), ymodemCompleted);
+
+    EXPECT_EQ(files_.files["huge.bin"].content, countingBytes(2048));
+    auto last = std::find_if(progressSeen_.rbegin(), progressSeen_.rend(),
+                             [](const SeenProgress& seen) { return seen.fileName.has_value(); });
+    ASSERT_NE(last, progressSeen_.rend());
+    EXPECT_EQ(last->fileLength, 5368709120);
+    EXPECT_EQ(last->bytesReceived, 2048);
+}
+
 TEST_F(YmodemEngineTest, BlockNumbersWrapPast255) {
     const Bytes data = countingBytes(300 * 128);
     scriptBatch(line_, {{"long.log", "", data, 128}});

@@ -22,7 +22,7 @@ TEST(YmodemHeader, FieldsOfAnyShape) {
         const char* name;
         Bytes block;
         std::string fileName;
-        int32_t length;
+        int64_t length;
         std::optional<uint32_t> time;
     };
     auto block = [](const char* text, size_t count) {
@@ -56,16 +56,16 @@ TEST(YmodemHeader, FieldsOfAnyShape) {
          block("a\0"
                "4294967296 17",
                15),
-         "a", 0, 15u},
+         "a", 4294967296, 15u},
         {"largest length",
          block("a\0"
-               "2147483647",
-               12),
-         "a", 2147483647, std::nullopt},
+               "9223372036854775807",
+               21),
+         "a", INT64_MAX, std::nullopt},
         {"length just past it",
          block("a\0"
-               "2147483648",
-               12),
+               "9223372036854775808",
+               21),
          "a", 0, std::nullopt},
         {"time beyond 32 bits",
          block("a\0"

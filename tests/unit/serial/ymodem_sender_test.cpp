@@ -22,6 +22,8 @@ public:
     struct File {
         Bytes data;
         uint32_t modificationTime = 0;
+        // When larger than the data: the file's length, zeros after the data (a sparse file).
+        int64_t length = 0;
     };
 
     bool open(const std::string& path, int64_t& length, uint32_t& modificationTime,
@@ -34,13 +36,21 @@ public:
         }
         current_ = &found->second;
         position_ = 0;
-        length = static_cast<int64_t>(current_->data.size());
+        length = std::max(current_->length, static_cast<int64_t>(current_->data.size()));
         modificationTime = current_->modificationTime;
         return true;
     }
     int64_t read(uint8_t* buffer, size_t count) override {
         if (readFailsAt && position_ + count > *readFailsAt) {
             return -1;
+        }
+        if (position_ >= current_->data.size()) {
+            const size_t end = std::max(static_cast<size_t>(current_->length), position_);
+            const size_t rest = end - position_;
+            const size_t zeros = std::min(count, rest);
+            std::fill_n(buffer, zeros, 0);
+            position_ += zeros;
+            return static_cast<int64_t>(zeros);
         }
         const size_t taken = std::min(count, current_->data.size() - position_);
         std::copy_n(current_->data.begin() + static_cast<ptrdiff_t>(position_), taken, buffer);
@@ -344,6 +354,24 @@ TEST_F(YmodemSenderTest, RepeatedAckIsPassedOver) {
         }
         EXPECT_EQ(lastProgress_.bytesReceived, 700);
     }
+}
+
+TEST_F(YmodemSenderTest, LengthOfAnySizeGoesToTheHeaderAndTheWindow) {
+    const int64_t fiveGiB = int64_t{5} << 30;
+    source_.files["huge.bin"] = {{}, 0, fiveGiB};
+    line_.arrive({crcRequest});
+    line_.answer({ack, crcRequest});
+    line_.answer({ack});
+    line_.answer({ack});
+    line_.answer({can, can});
+
+    EXPECT_EQ(run({"huge.bin"}), ymodemFailed);
+
+    const YmodemHeader header = parseYmodemHeader(line_.writes[0].data() + 3, 128);
+    EXPECT_EQ(header.length, fiveGiB);
+    EXPECT_EQ(lastProgress_.fileLength, fiveGiB);
+    EXPECT_EQ(lastProgress_.bytesReceived, 2048);
+    EXPECT_TRUE(shown("Cancelled by the receiver"));
 }
 
 TEST_F(YmodemSenderTest, EotIsSentAgainUntilAcknowledged) {

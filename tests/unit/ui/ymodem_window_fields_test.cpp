@@ -29,8 +29,8 @@ TEST_F(TransferFieldsTest, ProgressFillsTheLabelLineTheBarAndThePercentage) {
     struct Case {
         const char* name;
         const char* fileName;
-        int32_t length;
-        int32_t received;
+        int64_t length;
+        int64_t received;
         const char* labelLine;    // columns 3 to 59 of row 2
         const char* fieldColours; // the same columns: 'f' field colours, 'p' popup colours
         int filled;
@@ -63,6 +63,18 @@ TEST_F(TransferFieldsTest, ProgressFillsTheLabelLineTheBarAndThePercentage) {
         {"counts past nine digits", "BIG.DAT", 2147483647, 1000000000,
          "FILE:  BIG.DAT        SIZE:  2097151K   BYTES:   976562K ",
          "ppppppfffffffffpppppppppppppffffffffffpppppppppffffffffff", 23, "  47% "},
+        {"2 GiB", "BIG.DAT", 2147483648, 2147483648,
+         "FILE:  BIG.DAT        SIZE:  2097152K   BYTES:  2097152K ",
+         "ppppppfffffffffpppppppppppppffffffffffpppppppppffffffffff", 50, " 100% "},
+        {"a third of 6 GiB", "BIG.DAT", 6442450944, 2147484672,
+         "FILE:  BIG.DAT        SIZE:  6291456K   BYTES:  2097153K ",
+         "ppppppfffffffffpppppppppppppffffffffffpppppppppffffffffff", 16, "  33% "},
+        {"past eight digits of K", "BIG.DAT", 102400000LL * 1024, 99999999LL * 1024,
+         "FILE:  BIG.DAT        SIZE:   100000M   BYTES: 99999999K ",
+         "ppppppfffffffffpppppppppppppffffffffffpppppppppffffffffff", 49, "  98% "},
+        {"the largest length there is", "BIG.DAT", INT64_MAX, INT64_MAX / 2,
+         "FILE:  BIG.DAT        SIZE:  8388607T   BYTES:  4194303T ",
+         "ppppppfffffffffpppppppppppppffffffffffpppppppppffffffffff", 25, "  50% "},
         {"no file: empty fields", nullptr, 1000, 512,
          "FILE:                 SIZE:             BYTES:           ",
          "ppppppppppppppppppppppppppppppppppppppppppppppppppppppppp", 0, "   0% "},
