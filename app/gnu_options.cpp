@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/outgoing_options.h"
 #include "platform/serial/serial_device_paths.h"
 #include "ui/version.h"
 
@@ -49,6 +50,20 @@ constexpr char helpText[] =
     "                in HEX mode a stamped row starts after MS ms of quiet (100)\n"
     "      --log-timestamps\n"
     "                the same stamps in the log file, which is then not byte-exact\n"
+    "      --line-mode  start in line mode (Alt-L): lines are edited on the row above\n"
+    "                the status bar and sent whole on Enter; \\xNN, \\r, \\n, \\t, \\\\\n"
+    "                and <NUL>..<US>, <DEL> in a line are those bytes\n"
+    "      --line-end=cr|lf|crlf\n"
+    "                what Enter in line mode ends a line with (default cr)\n"
+    "      --echo    start with the local echo on (Alt-E): what is sent is shown too\n"
+    "      --omap=LIST, --imap=LIST\n"
+    "                line-end maps of what is sent and of what is shown (the log\n"
+    "                keeps what came): crlf, lfcrlf, lfcr, igncr, ignlf, bsdel, delbs\n"
+    "      --tx-char-delay=MS, --tx-line-delay=MS\n"
+    "                pace what line mode sends: after each byte, after each line\n"
+    "      --tx-wait=CHAR, --tx-wait-timeout=MS\n"
+    "                after each line wait for CHAR from the instrument, at most MS\n"
+    "                (default 2000)\n"
     "\n"
     "Slash options take effect in their order, a later one overriding an earlier one;\n"
     "their letters may be of either case. The options with two hyphens are answered\n"
@@ -59,7 +74,7 @@ constexpr char helpText[] =
     "\n"
     "Keys: F1 help, F2 script, F3 log, F4 hex/ASCII, F5 port setup, Alt-X exit;\n"
     "Alt-D, Alt-R toggle DTR, RTS; Alt-P pulses DTR; Alt-M modem lines; Alt-T time\n"
-    "stamps; Alt-H more.\n"
+    "stamps; Alt-L line mode; Alt-E echo; Alt-H more.\n"
     "Full documentation: man quirno\n";
 
 void printHelp(std::ostream& out) {
@@ -93,7 +108,7 @@ GnuOptionRequest findGnuOption(int argumentCount, const char* const* arguments) 
     for (int i = 1; i < argumentCount; ++i) {
         const char* argument = arguments[i];
         if (argument == nullptr || std::strncmp(argument, "--", 2) != 0 || argument[2] == '\0' ||
-            isLineOption(argument) || isReceiveOption(argument)) {
+            isLineOption(argument) || isReceiveOption(argument) || isOutgoingOption(argument)) {
             continue;
         }
         for (const auto& option : options) {
@@ -113,11 +128,13 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
         request.action == GnuAction::none ? argumentCount : request.argumentIndex;
     LineControl control;
     ReceivedDataOptions received;
+    OutgoingSettings outgoing;
     for (int i = 1; i < checkedEnd; ++i) {
         std::string complaint;
         const char* argument = arguments[i];
         if ((isLineOption(argument) && !parseLineOption(argument, control, complaint)) ||
-            (isReceiveOption(argument) && !parseReceiveOption(argument, received, complaint))) {
+            (isReceiveOption(argument) && !parseReceiveOption(argument, received, complaint)) ||
+            (isOutgoingOption(argument) && !parseOutgoingOption(argument, outgoing, complaint))) {
             err << "quirno: " << complaint << "\n"
                 << "Try 'quirno --help' for more information.\n";
             return badOptionStatus;
@@ -127,6 +144,7 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
     case GnuAction::none:
         setLineControl(std::move(control));
         receivedDataOptions = received;
+        setOutgoingSettings(std::move(outgoing));
         return std::nullopt;
     case GnuAction::unrecognised:
         err << "quirno: unrecognized option '" << arguments[request.argumentIndex] << "'\n"

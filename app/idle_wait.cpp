@@ -6,6 +6,7 @@
 
 #include "app/data_log.h"
 #include "app/line_keys.h"
+#include "app/outgoing.h"
 #include "app/port_watch.h"
 #include "app/script_engine.h"
 #include "platform/terminal/keyboard.h"
@@ -51,5 +52,6 @@ IdleWait idleWait() {
     wait = nearer(wait, msUntilPortRetry());
     wait = nearer(wait, msUntilDtrPulseEnd());
     wait = nearer(wait, static_cast<int32_t>(keyboard().msUntilPendingKey()));
+    wait = nearer(wait, msUntilOutgoing());
     return {nearer(wait, msUntilLogFlush()), wait};
 }

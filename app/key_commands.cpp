@@ -3,6 +3,8 @@
 #include "app/command_history.h"
 #include "app/data_log.h"
 #include "app/line_keys.h"
+#include "app/line_mode.h"
+#include "app/outgoing.h"
 #include "app/received_data.h"
 #include "app/script_engine.h"
 #include "app/settings_file.h"
@@ -21,10 +23,6 @@
 
 namespace {
 
-void sendCharacter(int character) {
-    terminal.port.writeChar(static_cast<int16_t>(character), 0);
-}
-
 // What the data screen held goes into the history before it is cleared, down to the cursor's
 // row (the rows below it were never written since the screen was last cleared).
 void clearDataScreen() {
@@ -33,7 +31,7 @@ void clearDataScreen() {
     for (int row = 0; row < lastRow; ++row) {
         scrollbackHistory().push(&screen.frame().at(0, row));
     }
-    screen.window(1, 1, Console::columns, screenRows - 1);
+    screen.window(1, 1, Console::columns, dataScreenBottom());
     screen.clearWindow();
 }
 
@@ -51,8 +49,14 @@ void handleKey() {
         scrollbackKey(key, key == key_codes::extended ? keyboard().readKey() : 0);
         return;
     }
+    const int scanCode = key == key_codes::extended ? keyboard().readKey() : 0;
+    // Esc that cancels a script's wait is no key of the input row.
+    if (terminal.lineMode != 0 && !(key == key_codes::escape && terminal.waitCharacter != 0) &&
+        lineModeKey(key, scanCode)) {
+        return;
+    }
     if (key == key_codes::extended) {
-        handleExtendedKey(keyboard().readKey());
+        handleExtendedKey(scanCode);
     } else {
         handleCharacterKey(key);
     }
@@ -65,7 +69,7 @@ void handleCharacterKey(int character) {
         return;
     }
     noteTypedKey(static_cast<uint8_t>(character));
-    sendCharacter(character);
+    sendTypedKey(static_cast<uint8_t>(character));
 }
 
 void handleExtendedKey(int scanCode) {
@@ -133,6 +137,12 @@ void handleExtendedKey(int scanCode) {
         break;
     case key_codes::altT:
         toggleScreenStamps();
+        break;
+    case key_codes::altL:
+        toggleLineMode();
+        break;
+    case key_codes::altE:
+        terminal.localEcho = terminal.localEcho != 0 ? 0 : 1;
         break;
     default:
         break;

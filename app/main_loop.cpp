@@ -8,6 +8,7 @@
 #include "app/idle_wait.h"
 #include "app/key_commands.h"
 #include "app/line_keys.h"
+#include "app/outgoing.h"
 #include "app/port_watch.h"
 #include "app/received_data.h"
 #include "app/script_engine.h"
@@ -130,6 +131,7 @@ PassOutcome runPass() {
     // In every pass, so that a line that never goes quiet does not hold DTR down.
     endDueDtrPulse();
     drawAnnotation();
+    outgoingStep();
     outcome.bytesReceived = receiveBatch();
     if (!outcome.bytesReceived) {
         idleStep();

@@ -3,7 +3,9 @@
 #include <iostream>
 
 #include "app/data_log.h"
+#include "app/line_mode.h"
 #include "app/main_loop.h"
+#include "app/outgoing.h"
 #include "app/received_data.h"
 #include "app/startup.h"
 #include "platform/terminal/console.h"
@@ -27,9 +29,11 @@ void start(const char* executablePath, int argumentCount, const char* const* arg
     initialiseState(executablePath);
     applySettingsAndOptions(argumentCount, arguments);
     startReceivedData(wallClock);
+    terminal.localEcho = outgoingSettings().echo ? 1 : 0;
     startScrollback();
     if (terminal.exitRequested == 0) {
         drawStatusBar();
+        startLineMode();
     }
     // Also when the program is about to end: a first start shows it before the usage text.
     if (terminal.settingsLoaded == 0) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/data_log.h"
+#include "app/outgoing.h"
 #include "app/receive_display.h"
+#include "app/shown_bytes.h"
 #include "platform/serial/serial_service.h"
 #include "platform/terminal/console.h"
 #include "state/screen_model.h"
@@ -87,10 +89,16 @@ bool receiveBatch() {
     // stamp
     noteBatchArrival();
     const Arrival arrival = arrivalNow();
-    // display
+    // what a paced send waits for
+    noteReceivedForPacing(batch, received);
+    // display, through the input map
     chooseBatchColours();
-    display.draw({batch, received, arrival, state.hexMode != 0},
-                 receivedDataOptions.screenStamps != 0, receivedDataOptions.hexGapMilliseconds);
+    const std::string_view shown = receivedAsShown(batch, received, state.hexMode != 0);
+    if (!shown.empty()) {
+        display.draw({reinterpret_cast<const uint8_t*>(shown.data()), shown.size(), arrival,
+                      state.hexMode != 0},
+                     receivedDataOptions.screenStamps != 0, receivedDataOptions.hexGapMilliseconds);
+    }
     // log
     if (staged) {
         keepStampedBatch(batch, received, arrival);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/gnu_options.h"
+#include "app/outgoing_options.h"
 #include "app/settings_file.h"
 #include "platform/files/program_location.h"
 #include "platform/files/text_file.h"
@@ -164,7 +165,7 @@ void applySettingsAndOptions(int argumentCount, const char* const* arguments) {
 
     for (int i = 1; i < argumentCount; ++i) {
         if (!portPathOption[i] && arguments[i] != nullptr && !isLineOption(arguments[i]) &&
-            !isReceiveOption(arguments[i])) {
+            !isReceiveOption(arguments[i]) && !isOutgoingOption(arguments[i])) {
             applyOption(arguments[i]);
         }
     }

@@ -28,6 +28,8 @@ void fillColourScheme(int16_t mode) {
         {&ColourScheme::statusStateText, 15, 0}, {&ColourScheme::asciiText, 10, 15},
         {&ColourScheme::dataBack, 0, 0},         {&ColourScheme::errorText, 12, 0},
         {&ColourScheme::errorBack, 0, 15},       {&ColourScheme::hexText, 14, 15},
+        {&ColourScheme::lineText, 15, 0},        {&ColourScheme::lineBack, 1, 15},
+        {&ColourScheme::echoText, 11, 7},
     };
     for (const Role& role : roles) {
         colourScheme.*role.member = mode != 0 ? role.colour : role.monochrome;
@@ -55,7 +57,7 @@ void leaveDataScreen() {
 
 void returnToDataScreen() {
     Console& screen = console();
-    screen.window(1, 1, Console::columns, screenRows - 1);
+    screen.window(1, 1, Console::columns, dataScreenBottom());
     screen.textBackground(colourScheme.dataBack);
     screen.textColor(colourScheme.asciiText);
     setCursorShape(startCursorShape);

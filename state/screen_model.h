@@ -7,7 +7,8 @@
 #include "util/string.h"
 
 // The screen as every drawing operation sees it: 80 columns by screenRows rows, the data screen
-// in rows 1 to screenRows - 1 and the status bar on row screenRows.
+// in rows 1 to screenRows - 1 and the status bar on row screenRows. In line mode the input row
+// takes row screenRows - 1 and the data screen ends above it (dataScreenBottom).
 
 // The fourteen colour roles. Every drawing takes its colours from here; start-up fills them once
 // (fillColourScheme) and nothing changes them afterwards.
@@ -26,6 +27,10 @@ struct ColourScheme {
     int16_t errorText = 0;
     int16_t errorBack = 0;
     int16_t hexText = 0;
+    // Beyond the fourteen: line mode's input row and what the local echo draws.
+    int16_t lineText = 0;
+    int16_t lineBack = 0;
+    int16_t echoText = 0;
 };
 
 // Every role from its colour value when mode is non-zero, from its monochrome value when it is 0.
@@ -46,6 +51,7 @@ struct ScreenModel {
     int16_t portCount = 12;         // ports the setup dialog offers: 12, or 4 without COM5
     PortSettings savedPortSettings; // the setup dialog's "Saved Defaults"
     String settingsPath;            // the settings file
+    int16_t inputRow = 0;           // 1 while line mode's input row is on the screen
 };
 
 extern ScreenModel screenModel;
@@ -61,6 +67,16 @@ extern int16_t& savedCursorY;
 extern int16_t& portCount;
 extern PortSettings& savedPortSettings;
 extern String& settingsPath;
+
+// The attribute byte of a cell in these colours (text: low four bits and blink; back: low three).
+inline uint8_t cellAttribute(int16_t text, int16_t back) {
+    return static_cast<uint8_t>((text & 0x8F) | ((back & 0x07) << 4));
+}
+
+// The data screen's last row: screenRows - 1, one less while the input row is shown.
+inline int16_t dataScreenBottom() {
+    return static_cast<int16_t>(screenModel.screenRows - 1 - screenModel.inputRow);
+}
 
 // The cursor shape of a display page (only page 0 exists), in BIOS form (cursor_shapes).
 uint16_t getCursorShape(int16_t page);

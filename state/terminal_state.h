@@ -27,6 +27,8 @@ struct TerminalValues {
     int16_t pauseActive = 0;      // no script line is taken while set
     int16_t sendSemicolons = 0;   // a semicolon in an ordinary script line is sent
     int32_t pacingInterval = 0;   // tenths of a second between script lines
+    int16_t lineMode = 0;         // typed keys are edited in the input row, sent on Enter
+    int16_t localEcho = 0;        // what goes out is drawn on the data screen too
     uint8_t waitCharacter = 0;    // the character a script waits for; 0 = none
     uint8_t lastReceivedChar = 0; // last byte of the most recent batch
     // Since the script last started over ($R, $G): whether it sent a line, queued an

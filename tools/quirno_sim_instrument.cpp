@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* identity = "QUIRNO-SIM simulated meter, serial 0001, firmware 1.0";
 constexpr const char* helpLines[] = {
-    "ID        identity of the instrument",       "READ      one reading",
+    "ID, *IDN? identity of the instrument",       "READ      one reading",
     "LOG n     n readings at full speed",         "DUMP n    n bytes counting through 0 to 255",
     "SEND      the files of --ymodem, by YMODEM", "HELP      this list",
 };
@@ -51,25 +51,40 @@ char FloodSource::next() {
 
 SimInstrument::SimInstrument(uint32_t seed) : readingState_(seed == 0 ? 1 : seed) {}
 
-void SimInstrument::receive(std::string_view bytes) {
+void SimInstrument::receive(std::string_view bytes, int64_t nowMs) {
     for (char byte : bytes) {
+        if (busyMs_ > 0 && nowMs < busyUntilMs_) {
+            continue;
+        }
+        if (echo_ && byte != '\r' && byte != '\n') {
+            pending_ += byte;
+        }
         switch (byte) {
-        case '\r':
-            pending_ += "\r\n";
-            execute(trimmed(line_));
+        case '\r': {
+            if (echo_) {
+                pending_ += "\r\n";
+            }
+            const bool whole =
+                lineWindowMs_ <= 0 || line_.empty() || nowMs - lineStartMs_ <= lineWindowMs_;
+            if (whole) {
+                execute(trimmed(line_));
+                busyUntilMs_ = nowMs + busyMs_;
+            }
             line_.clear();
             break;
+        }
         case '\n': // the LF of a CR LF line end
             break;
         case '\b':
         case '\x7F':
-            pending_ += byte;
             if (!line_.empty()) {
                 line_.pop_back();
             }
             break;
         default:
-            pending_ += byte;
+            if (line_.empty()) {
+                lineStartMs_ = nowMs;
+            }
             if (line_.size() < maxLine) {
                 line_ += byte;
             }
@@ -117,7 +132,7 @@ void SimInstrument::execute(const std::string& commandLine) {
         commandLine.find(' ') == std::string::npos ? "" : commandLine.substr(commandLine.find(' '));
     if (word.empty()) {
         // Only the prompt.
-    } else if (word == "ID" && argument.empty()) {
+    } else if ((word == "ID" || word == "*IDN?") && argument.empty()) {
         pending_ += std::string(identity) + "\r\n";
     } else if (word == "READ" && argument.empty()) {
         pending_ += reading();

@@ -1,6 +1,7 @@
 #include "tools/quirno_sim_link.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -165,7 +166,10 @@ void SimLink::run(SimInstrument& instrument, int controlFd, std::optional<SimFlo
         if ((watched[0].revents & POLLIN) != 0) {
             ssize_t got = ::read(master_, buffer, sizeof buffer);
             if (got > 0) {
-                instrument.receive(std::string_view(buffer, static_cast<std::size_t>(got)));
+                const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+                instrument.receive(std::string_view(buffer, static_cast<std::size_t>(got)),
+                                   now.count());
             }
         }
         if ((watched[0].revents & POLLOUT) != 0 && !unsent.empty()) {

@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
 
     SimInstrument instrument(options.seed);
     instrument.setSendAvailable(!options.ymodemFiles.empty());
+    instrument.setEcho(options.echo);
+    instrument.setLineWindow(options.lineWindowMs);
+    instrument.setBusyTime(options.busyMs);
     link.setSendFiles(options.ymodemFiles);
     link.run(instrument, controlPipe[0], std::move(flood));
     return 0;

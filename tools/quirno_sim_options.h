@@ -10,6 +10,9 @@ struct SimOptions {
     uint32_t seed = 1;      // --seed N: the flood's pseudo-random stream
     std::string floodFile;  // --flood-file F: the flood cycles through this file instead
     std::vector<std::string> ymodemFiles; // --ymodem FILE (again for more): sent on SEND
+    bool echo = true;                     // --no-echo: nothing received is sent back
+    int64_t lineWindowMs = 0; // --line-window MS: only lines that arrive whole within MS
+    int64_t busyMs = 0;       // --busy MS: deaf for MS after each line answered
     bool help = false;
 };
 

@@ -21,6 +21,7 @@ constexpr ExtensionKey extensionKeys[] = {
     {"Alt-R  <Esc> r", "Toggle RTS"},       {"Alt-P  <Esc> p", "Pulse DTR: 250 ms off"},
     {"Alt-M  <Esc> m", "Show modem lines"}, {"PgUp", "Scrollback view"},
     {"Ctrl-PgUp  Alt-S", "YModem Send"},    {"Alt-T  <Esc> t", "Toggle time stamps"},
+    {"Alt-L  <Esc> l", "Line mode on/off"}, {"Alt-E  <Esc> e", "Local echo on/off"},
 };
 
 constexpr int keyWidth = 16;

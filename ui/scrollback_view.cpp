@@ -51,8 +51,7 @@ private:
         std::snprintf(text, sizeof text,
                       " SCROLLBACK  rows %td-%td of %td   PgUp PgDn \x18 \x19 Home   End/Esc: back",
                       top_ + 1, top_ + shownRows(), total());
-        const auto attribute = static_cast<uint8_t>((colourScheme.statusText & 0x8F) |
-                                                    ((colourScheme.statusBack & 0x07) << 4));
+        const uint8_t attribute = cellAttribute(colourScheme.statusText, colourScheme.statusBack);
         Cell* cells = &shown.at(0, dataRows() - 1);
         for (int column = 0; column < Console::columns; ++column) {
             const char c = column < static_cast<int>(std::strlen(text)) ? text[column] : ' ';
@@ -102,7 +101,7 @@ ScrollbackHistory& scrollbackHistory() {
 }
 
 void startScrollback() {
-    console().keepScrolledRows(&scrollbackHistory(), 1, screenRows - 1);
+    console().keepScrolledRows(&scrollbackHistory(), 1, dataScreenBottom());
 }
 
 bool scrollbackViewOpen() {

@@ -105,6 +105,22 @@ void drawHexField() {
     returnToDataScreen();
 }
 
+void drawLineModeField() {
+    Console& screen = console();
+    const auto cell = [](char c, int16_t colour) {
+        return Cell{static_cast<uint8_t>(c), cellAttribute(colour, colourScheme.statusBack)};
+    };
+    CellBlock cells;
+    const char* text = terminal.lineMode != 0 ? "LINE    " : "END-BRK ";
+    for (int i = 0; i < 8; ++i) {
+        const bool key = terminal.lineMode == 0 && i < 3;
+        cells.push_back(cell(text[i], terminal.lineMode != 0 ? colourScheme.statusStateText
+                                      : key                  ? colourScheme.statusKeyText
+                                                             : colourScheme.statusText));
+    }
+    screen.restoreRect(63, screenRows, 70, screenRows, cells);
+}
+
 void drawScriptField() {
     fieldWindow(10, 17);
     if (terminal.scriptActive) {

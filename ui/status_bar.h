@@ -27,3 +27,8 @@ std::string baudText(int32_t baud);
 
 // From hexMode; leaves and returns to the data screen itself.
 void drawHexField();
+
+// Columns 63 to 70, where the legend has "END-BRK ": "LINE" while line mode is on (End then
+// moves in the input row), the legend again when it is off. The current window, its cursor and
+// colours stay as they were.
+void drawLineModeField();

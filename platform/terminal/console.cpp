@@ -42,6 +42,7 @@ void Console::setTextMode(int mode) {
     bottom_ = frame_.rows - 1;
     frame_.cursorColumn = 0;
     frame_.cursorRow = 0;
+    shownCursor_ = {-1, -1};
     popups_.clear();
     frame_.popupTop = -1;
     frame_.popupBottom = -1;
@@ -285,9 +286,16 @@ bool Console::inHistoryWindow() const {
 }
 
 bool Console::present(bool force) {
-    if (overlay_ != nullptr && inHistoryWindow()) {
+    const bool cursorElsewhere = shownCursor_.first >= 0 && shownCursor_.second < frame_.rows;
+    if ((overlay_ != nullptr || cursorElsewhere) && inHistoryWindow()) {
         shown_ = frame_;
-        overlay_->cover(shown_);
+        if (cursorElsewhere) {
+            shown_.cursorColumn = shownCursor_.first;
+            shown_.cursorRow = shownCursor_.second;
+        }
+        if (overlay_ != nullptr) {
+            overlay_->cover(shown_);
+        }
         return display_->show(shown_, force);
     }
     return display_->show(frame_, force);

@@ -67,7 +67,8 @@ public:
     Display& attachedDisplay() const { return *display_; }
 
     // 3 = 80x25 colour, 64 = 80x50, 7 = 80x25 monochrome; any other mode is taken as 3.
-    // A mode switch clears the screen, resets window, cursor, attribute and cursor shape.
+    // A mode switch clears the screen, resets window, cursor (also one shown elsewhere),
+    // attribute and cursor shape.
     void setTextMode(int mode);
     // The mode as reported: 7 on a display without colours, whatever was set.
     int textMode() const;
@@ -126,6 +127,9 @@ public:
     // The overlay covers what the display is shown while that window is the current one, so a
     // popup (which sets a window of its own) shows over the cells beneath it; null for none.
     void setOverlay(const ScreenOverlay* overlay) { overlay_ = overlay; }
+    // While that window is the current one, the display shows the cursor at this screen cell
+    // instead of the window's own (an input row below the data screen); 0, 0 for none.
+    void showCursorAt(int x, int y) { shownCursor_ = {x - 1, y - 1}; }
 
     // Hands the current frame to the display. Call after a pass that changed the screen; force
     // before waiting for anything, so the screen is shown while the program waits.
@@ -152,6 +156,7 @@ private:
     int historyTop_ = 0;
     int historyBottom_ = 0;
     const ScreenOverlay* overlay_ = nullptr;
+    std::pair<int, int> shownCursor_{-1, -1};
     // What the display is given while an overlay covers the frame.
     ScreenFrame shown_;
     int mode_ = text_modes::colour80x25;

@@ -137,3 +137,55 @@ TEST(SimInstrument, SendHandsTheLineToTheSenderAfterItsAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char* idAnswer = "QUIRNO-SIM simulated meter, serial 0001, firmware 1.0\r\n> ";
+
+TEST(SimInstrumentHabits, WithoutEchoOnlyTheAnswerComesBack) {
+    SimInstrument instrument;
+    instrument.setEcho(false);
+    instrument.receive("I\bID\r");
+    EXPECT_EQ(allOutput(instrument), idAnswer);
+}
+
+TEST(SimInstrumentHabits, OnlyALineThatArrivesWholeInTheWindowIsAnswered) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> times; // of I, D and CR
+        bool answered;
+    };
+    const Case cases[] = {
+        {"all at once", {0, 0, 0}, true},
+        {"within the window", {0, 40, 100}, true},
+        {"typed by hand", {0, 150, 300}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimInstrument instrument;
+        instrument.setEcho(false);
+        instrument.setLineWindow(100);
+        const char typed[] = "ID\r";
+        for (std::size_t i = 0; i < 3; ++i) {
+            instrument.receive(std::string_view(typed + i, 1), 5000 + c.times[i]);
+        }
+        EXPECT_EQ(allOutput(instrument), c.answered ? idAnswer : "");
+        instrument.receive("ID\r", 6000);
+        EXPECT_EQ(allOutput(instrument), idAnswer) << "the next line starts afresh";
+    }
+}
+
+TEST(SimInstrumentHabits, WhileBusyAfterALineWhatComesIsLost) {
+    SimInstrument instrument;
+    instrument.setBusyTime(50);
+    instrument.receive("AB\rCD\r", 1000);
+    instrument.receive("EF\r", 1049);
+    instrument.receive("GH\r", 1060);
+    const std::string out = allOutput(instrument);
+    EXPECT_NE(out.find("AB\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("CD"), std::string::npos);
+    EXPECT_EQ(out.find("EF"), std::string::npos);
+    EXPECT_NE(out.find("GH\r\n"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/gnu_options.h"
+#include "app/outgoing.h"
+#include "tests/unit/app/gnu_option_fixture.h"
+
+namespace {
+
+class OutgoingOptionTest : public GnuOptionAnswerTest {
+protected:
+    void TearDown() override { resetOutgoing(); }
+};
+
+TEST_F(OutgoingOptionTest, GoodValuesAreInForceForTheRun) {
+    ASSERT_EQ(answer({"--line-mode", "--line-end=crlf", "--echo", "--omap=crlf,bsdel",
+                      "--imap=igncr", "--tx-char-delay=3", "--tx-line-delay=250", "--tx-wait=<ACK>",
+                      "--tx-wait-timeout=500", "SCRIPT"}),
+              std::nullopt)
+        << err_.str();
+    const OutgoingSettings& settings = outgoingSettings();
+    EXPECT_TRUE(settings.lineMode);
+    EXPECT_EQ(settings.lineEnd, "\r\n");
+    EXPECT_TRUE(settings.echo);
+    std::string out;
+    settings.outputMap.apply("\r\b", out);
+    EXPECT_EQ(out, "\r\n\x7F");
+    out.clear();
+    settings.inputMap.apply("a\rb", out);
+    EXPECT_EQ(out, "ab");
+    EXPECT_EQ(settings.pacing.charDelayMs, 3);
+    EXPECT_EQ(settings.pacing.lineDelayMs, 250);
+    EXPECT_EQ(settings.pacing.waitCharacter, 6);
+    EXPECT_EQ(settings.pacing.waitTimeoutMs, 500);
+
+    resetOutgoing();
+    ASSERT_EQ(answer({"--tx-wait=>"}), std::nullopt);
+    EXPECT_EQ(outgoingSettings().pacing.waitCharacter, '>');
+    EXPECT_EQ(outgoingSettings().pacing.waitTimeoutMs, 2000) << "the default time-out";
+    EXPECT_EQ(outgoingSettings().lineEnd, "\r") << "CR, as typed keys end a line";
+}
+
+TEST_F(OutgoingOptionTest, ABadValueEndsTheRunWithStatusTwo) {
+    struct Case {
+        const char* argument;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"--omap=crlf,crcrlf", "unknown map 'crcrlf' in '--omap'"},
+        {"--imap=LF", "unknown map 'LF' in '--imap'"},
+        {"--imap=", "unknown map '' in '--imap'"},
+        {"--line-end=cr-lf", "invalid argument 'cr-lf' for '--line-end'"},
+        {"--line-end", "option '--line-end' requires an argument"},
+        {"--line-mode=on", "option '--line-mode' doesn't allow an argument"},
+        {"--tx-char-delay=-1", "invalid time '-1' for '--tx-char-delay'"},
+        {"--tx-line-delay=60001", "invalid time '60001' for '--tx-line-delay'"},
+        {"--tx-wait-timeout=2s", "invalid time '2s' for '--tx-wait-timeout'"},
+        {"--tx-wait=>>", "invalid character '>>' for '--tx-wait'"},
+        {"--tx-wait=", "invalid character '' for '--tx-wait'"},
+        {"--tx-wait=\\x4", "invalid character '\\x4' for '--tx-wait'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        err_.str("");
+        EXPECT_EQ(answer({c.argument}), 2);
+        EXPECT_NE(err_.str().find(c.complaint), std::string::npos) << err_.str();
+    }
+}
+
+} // namespace
