@@ -64,6 +64,10 @@ constexpr char helpText[] =
     "      --tx-wait=CHAR, --tx-wait-timeout=MS\n"
     "                after each line wait for CHAR from the instrument, at most MS\n"
     "                (default 2000)\n"
+    "      --alt=auto|escape|8bit\n"
+    "                how the terminal sends Alt with a key: as it says at start\n"
+    "                (default), always as Esc and the key (every accented letter is\n"
+    "                typed), or as 8-bit characters (tmux inside a default xterm)\n"
     "\n"
     "Slash options take effect in their order, a later one overriding an earlier one;\n"
     "their letters may be of either case. The options with two hyphens are answered\n"
@@ -76,6 +80,8 @@ constexpr char helpText[] =
     "Alt-D, Alt-R toggle DTR, RTS; Alt-P pulses DTR; Alt-M modem lines; Alt-T time\n"
     "stamps; Alt-L line mode; Alt-E echo; Alt-H more.\n"
     "Full documentation: man quirno\n";
+
+AltOption chosenAlt = AltOption::automatic;
 
 void printHelp(std::ostream& out) {
     out << helpText;
@@ -108,7 +114,8 @@ GnuOptionRequest findGnuOption(int argumentCount, const char* const* arguments) 
     for (int i = 1; i < argumentCount; ++i) {
         const char* argument = arguments[i];
         if (argument == nullptr || std::strncmp(argument, "--", 2) != 0 || argument[2] == '\0' ||
-            isLineOption(argument) || isReceiveOption(argument) || isOutgoingOption(argument)) {
+            isLineOption(argument) || isReceiveOption(argument) || isOutgoingOption(argument) ||
+            isAltOption(argument)) {
             continue;
         }
         for (const auto& option : options) {
@@ -129,12 +136,14 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
     LineControl control;
     ReceivedDataOptions received;
     OutgoingSettings outgoing;
+    AltOption alt = AltOption::automatic;
     for (int i = 1; i < checkedEnd; ++i) {
         std::string complaint;
         const char* argument = arguments[i];
         if ((isLineOption(argument) && !parseLineOption(argument, control, complaint)) ||
             (isReceiveOption(argument) && !parseReceiveOption(argument, received, complaint)) ||
-            (isOutgoingOption(argument) && !parseOutgoingOption(argument, outgoing, complaint))) {
+            (isOutgoingOption(argument) && !parseOutgoingOption(argument, outgoing, complaint)) ||
+            (isAltOption(argument) && !parseAltOption(argument, alt, complaint))) {
             err << "quirno: " << complaint << "\n"
                 << "Try 'quirno --help' for more information.\n";
             return badOptionStatus;
@@ -145,6 +154,7 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
         setLineControl(std::move(control));
         receivedDataOptions = received;
         setOutgoingSettings(std::move(outgoing));
+        chosenAlt = alt;
         return std::nullopt;
     case GnuAction::unrecognised:
         err << "quirno: unrecognized option '" << arguments[request.argumentIndex] << "'\n"
@@ -168,4 +178,8 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
         return 1;
     }
     return 0;
+}
+
+AltOption altOption() {
+    return chosenAlt;
 }

@@ -45,6 +45,16 @@ bool isReceiveOption(const char* argument);
 // Takes one of them into options; false, with the reason in complaint, for a bad value.
 bool parseReceiveOption(const char* argument, ReceivedDataOptions& options, std::string& complaint);
 
+// --alt=auto|escape|8bit: how the terminal sends Alt with a key. auto (the default) leaves it to
+// the terminal's answers at start; escape takes every 8-bit Alt form for a character; 8bit takes
+// the 8-bit forms of the chords that do something for those chords. answerGnuOption checks and
+// takes it as it does the line options, and start-up passes over it.
+enum class AltOption { automatic, escape, eightBit };
+bool isAltOption(const char* argument);
+bool parseAltOption(const char* argument, AltOption& alt, std::string& complaint);
+// What the command line chose (automatic until answerGnuOption has taken an --alt=).
+AltOption altOption();
+
 // COM1 to COM12, one line each, as describePort writes them.
 void printPorts(std::ostream& out);
 

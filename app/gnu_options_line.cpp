@@ -17,18 +17,37 @@ constexpr Word flowWords[] = {{"none", static_cast<int>(SerialFlow::none)},
                               {"xonxoff", static_cast<int>(SerialFlow::xonXoff)}};
 constexpr Word switchWords[] = {{"on", 1}, {"off", 0}};
 
+constexpr Word altWords[] = {{"auto", static_cast<int>(AltOption::automatic)},
+                             {"escape", static_cast<int>(AltOption::escape)},
+                             {"8bit", static_cast<int>(AltOption::eightBit)}};
+
 constexpr const char* lineOptionNames[] = {"--flow", "--dtr", "--rts", "--baud-rates"};
 
-// The option's name when argument is it alone or with "=VALUE" after it; null otherwise.
+// Whether argument is the option name alone or with "=VALUE" after it.
+bool isOptionNamed(const char* argument, const char* name) {
+    const std::size_t length = std::strlen(name);
+    return std::strncmp(argument, name, length) == 0 &&
+           (argument[length] == '\0' || argument[length] == '=');
+}
+
+// The option's name when argument is a line option; null otherwise.
 const char* lineOptionName(const char* argument) {
     for (const char* name : lineOptionNames) {
-        const std::size_t length = std::strlen(name);
-        if (std::strncmp(argument, name, length) == 0 &&
-            (argument[length] == '\0' || argument[length] == '=')) {
+        if (isOptionNamed(argument, name)) {
             return name;
         }
     }
     return nullptr;
+}
+
+// The value after "=", or null (with the complaint) when there is none.
+const char* optionValue(const char* argument, const char* name, std::string& complaint) {
+    const char* equals = std::strchr(argument, '=');
+    if (equals == nullptr) {
+        complaint = std::string("option '") + name + "' requires an argument";
+        return nullptr;
+    }
+    return equals + 1;
 }
 
 template <std::size_t count>
@@ -96,12 +115,10 @@ bool isLineOption(const char* argument) {
 
 bool parseLineOption(const char* argument, LineControl& control, std::string& complaint) {
     const char* name = lineOptionName(argument);
-    const char* equals = std::strchr(argument, '=');
-    if (equals == nullptr) {
-        complaint = std::string("option '") + name + "' requires an argument";
+    const char* value = optionValue(argument, name, complaint);
+    if (value == nullptr) {
         return false;
     }
-    const char* value = equals + 1;
     int found = 0;
     if (std::strcmp(name, "--flow") == 0) {
         if (!lookUp(name, value, flowWords, found, complaint)) {
@@ -118,5 +135,19 @@ bool parseLineOption(const char* argument, LineControl& control, std::string& co
     } else {
         return parseRates(value, control.baudRates, complaint);
     }
+    return true;
+}
+
+bool isAltOption(const char* argument) {
+    return argument != nullptr && isOptionNamed(argument, "--alt");
+}
+
+bool parseAltOption(const char* argument, AltOption& alt, std::string& complaint) {
+    const char* value = optionValue(argument, "--alt", complaint);
+    int found = 0;
+    if (value == nullptr || !lookUp("--alt", value, altWords, found, complaint)) {
+        return false;
+    }
+    alt = static_cast<AltOption>(found);
     return true;
 }

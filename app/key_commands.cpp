@@ -41,6 +41,69 @@ void runAltFunctionScript(int scanCode) {
     startScript(terminal.programDirectory + "ALT-F" + String(number, 0, 10, ' ') + ".SCR");
 }
 
+bool isAltFunctionKey(int scanCode) {
+    return scanCode >= key_codes::altF1 && scanCode <= key_codes::altF10;
+}
+
+void toggleHexMode() {
+    terminal.hexMode = terminal.hexMode != 0 ? 0 : 1;
+    drawHexField();
+}
+
+void sendBreak() {
+    terminal.port.sendBreak(breakMilliseconds);
+}
+
+void toggleLocalEcho() {
+    terminal.localEcho = terminal.localEcho != 0 ? 0 : 1;
+}
+
+void requestExit() {
+    terminal.exitRequested = 1;
+}
+
+struct KeyCommand {
+    int scanCode;
+    void (*run)();
+};
+
+// The extended keys that do something, besides Alt-F1..Alt-F10. The keyboard reads a
+// character as a chord's 8-bit Alt form only when the chord is here.
+constexpr KeyCommand keyCommands[] = {
+    {key_codes::f1, showHelpScreen},
+    {key_codes::f2, promptScript},
+    {key_codes::f3, toggleLog},
+    {key_codes::f4, toggleHexMode},
+    {key_codes::f5, serialSetupDialog},
+    {key_codes::f6, saveSettings},
+    {key_codes::f8, clearDataScreen},
+    {key_codes::up, commandBuffer},
+    {key_codes::pageUp, openScrollbackView},
+    {key_codes::end, sendBreak},
+    {key_codes::ctrlPageDown, receiveYmodem},
+    {key_codes::ctrlPageUp, sendYmodem},
+    // Alt-S for desktops that take Ctrl-PgUp for themselves.
+    {key_codes::altS, sendYmodem},
+    {key_codes::altX, requestExit},
+    {key_codes::altD, toggleDtr},
+    {key_codes::altR, toggleRts},
+    {key_codes::altP, pulseDtr},
+    {key_codes::altM, showModemLines},
+    {key_codes::altH, showExtensionHelp},
+    {key_codes::altT, toggleScreenStamps},
+    {key_codes::altL, toggleLineMode},
+    {key_codes::altE, toggleLocalEcho},
+};
+
+const KeyCommand* commandOf(int scanCode) {
+    for (const KeyCommand& command : keyCommands) {
+        if (command.scanCode == scanCode) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void handleKey() {
@@ -73,78 +136,13 @@ void handleCharacterKey(int character) {
 }
 
 void handleExtendedKey(int scanCode) {
-    if (scanCode >= key_codes::altF1 && scanCode <= key_codes::altF10) {
+    if (isAltFunctionKey(scanCode)) {
         runAltFunctionScript(scanCode);
-        return;
+    } else if (const KeyCommand* command = commandOf(scanCode)) {
+        command->run();
     }
-    switch (scanCode) {
-    case key_codes::f1:
-        showHelpScreen();
-        break;
-    case key_codes::f2:
-        promptScript();
-        break;
-    case key_codes::f3:
-        toggleLog();
-        break;
-    case key_codes::f4:
-        terminal.hexMode = terminal.hexMode != 0 ? 0 : 1;
-        drawHexField();
-        break;
-    case key_codes::f5:
-        serialSetupDialog();
-        break;
-    case key_codes::f6:
-        saveSettings();
-        break;
-    case key_codes::f8:
-        clearDataScreen();
-        break;
-    case key_codes::up:
-        commandBuffer();
-        break;
-    case key_codes::pageUp:
-        openScrollbackView();
-        break;
-    case key_codes::end:
-        terminal.port.sendBreak(breakMilliseconds);
-        break;
-    case key_codes::ctrlPageDown:
-        receiveYmodem();
-        break;
-    // Alt-S for desktops that take Ctrl-PgUp for themselves.
-    case key_codes::ctrlPageUp:
-    case key_codes::altS:
-        sendYmodem();
-        break;
-    case key_codes::altX:
-        terminal.exitRequested = 1;
-        break;
-    case key_codes::altD:
-        toggleDtr();
-        break;
-    case key_codes::altR:
-        toggleRts();
-        break;
-    case key_codes::altP:
-        pulseDtr();
-        break;
-    case key_codes::altM:
-        showModemLines();
-        break;
-    case key_codes::altH:
-        showExtensionHelp();
-        break;
-    case key_codes::altT:
-        toggleScreenStamps();
-        break;
-    case key_codes::altL:
-        toggleLineMode();
-        break;
-    case key_codes::altE:
-        terminal.localEcho = terminal.localEcho != 0 ? 0 : 1;
-        break;
-    default:
-        break;
-    }
+}
+
+bool extendedKeyHasCommand(int scanCode) {
+    return isAltFunctionKey(scanCode) || commandOf(scanCode) != nullptr;
 }

@@ -10,3 +10,6 @@ void handleKey();
 void handleCharacterKey(int character);
 // An extended key runs its command; a key without one sends nothing and does nothing.
 void handleExtendedKey(int scanCode);
+// True when handleExtendedKey does something for the key: the keyboard reads a character as
+// an Alt chord's 8-bit form only for such a chord.
+bool extendedKeyHasCommand(int scanCode);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/gnu_options.h"
+#include "app/key_commands.h"
 #include "app/program.h"
 #include "platform/files/program_location.h"
 #include "platform/serial/posix_serial.h"
@@ -21,6 +22,29 @@
 #include "serial/error_reporter.h"
 
 namespace {
+
+// Chords are read out of 8-bit Alt forms only where the terminal is known to send them or the
+// user said so.
+KeyDecoder::EightBitForms eightBitFormsFor(AltOption alt, const TerminalSession& session) {
+    using Forms = KeyDecoder::EightBitForms;
+    switch (alt) {
+    case AltOption::escape:
+        return Forms::characters;
+    case AltOption::eightBit:
+        return Forms::chords;
+    case AltOption::automatic:
+        break;
+    }
+    switch (session.altForm()) {
+    case TerminalSession::AltForm::escape:
+        return Forms::characters;
+    case TerminalSession::AltForm::eightBit:
+        return Forms::chords;
+    case TerminalSession::AltForm::unknown:
+        break;
+    }
+    return Forms::chordsWithoutCharacter;
+}
 
 void resetScreenForOutOfMemory() {
     console().setTextMode(text_modes::colour80x25);
@@ -46,9 +70,10 @@ int main(int argc, char** argv) {
     TerminalDisplay display(STDOUT_FILENO, capabilities, systemMonotonicClock());
     display.setNormalCursor(session.normalCursor());
     KeyDecoder::Options decoding;
-    decoding.linuxConsole = capabilities.linuxConsole;
+    decoding.shiftF1F2AsF11F12 = capabilities.linuxConsole;
     decoding.utf8Input = capabilities.utf8;
-    decoding.eightBitAlt = !session.altSendsEscape();
+    decoding.eightBitForms = eightBitFormsFor(altOption(), session);
+    decoding.chordActs = extendedKeyHasCommand;
     TerminalKeyboard keys(STDIN_FILENO, systemMonotonicClock(), decoding);
     console().attach(display);
     installKeyboard(keys);

@@ -165,7 +165,8 @@ void applySettingsAndOptions(int argumentCount, const char* const* arguments) {
 
     for (int i = 1; i < argumentCount; ++i) {
         if (!portPathOption[i] && arguments[i] != nullptr && !isLineOption(arguments[i]) &&
-            !isReceiveOption(arguments[i]) && !isOutgoingOption(arguments[i])) {
+            !isReceiveOption(arguments[i]) && !isOutgoingOption(arguments[i]) &&
+            !isAltOption(arguments[i])) {
             applyOption(arguments[i]);
         }
     }

@@ -11,11 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    // The first byte chooses the terminal: Linux console or not, UTF-8 or 8-bit, 8-bit Alt.
+    // The first byte chooses the terminal: Shift-F1 codes, UTF-8 or 8-bit, the 8-bit Alt forms,
+    // and whether only some chords act.
     KeyDecoder::Options options;
-    options.linuxConsole = (data[0] & 1) != 0;
+    options.shiftF1F2AsF11F12 = (data[0] & 1) != 0;
     options.utf8Input = (data[0] & 2) == 0;
-    options.eightBitAlt = (data[0] & 4) == 0;
+    options.eightBitForms = static_cast<KeyDecoder::EightBitForms>((data[0] >> 2) % 3);
+    if ((data[0] & 16) != 0) {
+        options.chordActs = [](int scanCode) { return scanCode % 2 == 0; };
+    }
     KeyDecoder decoder(options);
     ++data;
     --size;

@@ -95,8 +95,9 @@ int unicodeToCp437(char32_t codePoint) {
     if (codePoint == greekBeta) {
         return 0xE1;
     }
-    for (int i = 0x80; i < 256; ++i) {
-        if (unicodeOf[i] == codePoint) {
+    // The glyphs of the control codes (a smiley for 0x01, the house for 0x7F) give those codes.
+    for (int i = 1; i < 256; ++i) {
+        if (codePoint >= 0x80 && unicodeOf[i] == codePoint) {
             return i;
         }
     }

@@ -13,8 +13,9 @@ struct Utf8Glyph {
 };
 const Utf8Glyph& cp437Utf8(uint8_t character);
 
-// The CP437 byte of a typed character 0x80 and above, or -1 when the character set has none.
-// Both the sharp s and the Greek beta give 0xE1, which stands for either.
+// The CP437 byte of a typed character 0x80 and above, or -1 when the character set has none: a
+// glyph of the range 0x01-0x1F or 0x7F gives that control code (the pilcrow gives 0x14). Both
+// the sharp s and the Greek beta give 0xE1, which stands for either.
 int unicodeToCp437(char32_t codePoint);
 
 // A byte's glyph for a terminal whose character set is no UTF-8, in 7 bits: the character of the

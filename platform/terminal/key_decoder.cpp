@@ -1,6 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/keyboard.h"
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr int ctrlAtScanCode = 3;
+
+constexpr std::string_view pasteEnd = "\x1b[201~";
 
 bool isLetter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -48,6 +51,10 @@ int KeyDecoder::msUntilTimeout(int64_t nowMs) const {
 }
 
 void KeyDecoder::feedByte(uint8_t byte) {
+    if (pasting_ && state_ == State::ground) {
+        pasted(byte);
+        return;
+    }
     switch (state_) {
     case State::ground:
         ground(byte);
@@ -103,6 +110,27 @@ void KeyDecoder::ground(uint8_t byte) {
     }
 }
 
+// Pasted text: only the end marker is looked for; a start of it that goes on otherwise was text.
+void KeyDecoder::pasted(uint8_t byte) {
+    if (byte == static_cast<uint8_t>(pasteEnd[pasteEndMatched_])) {
+        if (++pasteEndMatched_ == pasteEnd.size()) {
+            pasting_ = false;
+            pasteEndMatched_ = 0;
+        }
+        return;
+    }
+    const size_t matched = pasteEndMatched_;
+    pasteEndMatched_ = 0;
+    for (size_t i = 0; i < matched; ++i) {
+        character(static_cast<uint8_t>(pasteEnd[i]));
+    }
+    if (byte == escapeByte) {
+        pasteEndMatched_ = 1;
+    } else {
+        ground(byte);
+    }
+}
+
 void KeyDecoder::utf8(uint8_t byte) {
     if ((byte & 0xC0) != 0x80) {
         flushUtf8AsLatin1();
@@ -131,25 +159,30 @@ void KeyDecoder::flushUtf8AsLatin1() {
     utf8Have_ = 0;
 }
 
-void KeyDecoder::typedCodePoint(char32_t codePoint) {
-    if (options_.eightBitAlt) {
-        const int chord = eightBitChordScanCode(codePoint);
-        if (chord != 0) {
-            extended(chord);
-            return;
+int KeyDecoder::eightBitChord(char32_t codePoint, bool withoutCharacter) const {
+    if (pasting_ || options_.eightBitForms == EightBitForms::characters) {
+        return 0;
+    }
+    int chord = 0;
+    if (withoutCharacter) {
+        // xterm's 8-bit meta sets the top bit of the key: Alt-x arrives as U+00F8.
+        const int meta = static_cast<int>(codePoint) & 0x7F;
+        if (codePoint >= 0xC0 && codePoint <= 0xFF && isLetter(meta)) {
+            chord = altScanCode(static_cast<char>(meta));
         }
+    } else if (options_.eightBitForms == EightBitForms::chords) {
+        chord = eightBitChordScanCode(codePoint);
     }
+    return chord != 0 && (options_.chordActs == nullptr || options_.chordActs(chord)) ? chord : 0;
+}
+
+void KeyDecoder::typedCodePoint(char32_t codePoint) {
     const int cp437 = unicodeToCp437(codePoint);
-    if (cp437 >= 0) {
+    const int chord = eightBitChord(codePoint, cp437 < 0);
+    if (chord != 0) {
+        extended(chord);
+    } else if (cp437 >= 0) {
         character(cp437);
-        return;
-    }
-    // xterm's 8-bit meta sets the top bit of the key: Alt-x arrives as U+00F8. Only characters
-    // that CP437 lacks are read this way, so no typed letter that the instrument could receive
-    // is lost to it.
-    const int meta = static_cast<int>(codePoint) & 0x7F;
-    if (codePoint >= 0xC0 && codePoint <= 0xFF && isLetter(meta)) {
-        extended(altScanCode(static_cast<char>(meta)));
     }
 }
 

@@ -17,26 +17,41 @@
 //   Alt-Enter, Alt-Backspace, Alt-Esc give extended keys, never bytes for the line; Esc with a
 //   digit 1..9, 0 is F1..F10, Esc with y is Ctrl-PgDn (second chords for terminals whose
 //   desktop takes the real keys).
-// - Where the terminal may send Alt as the key's 8-bit form (eightBitAlt), the 8-bit forms of
-//   the letters, digits, Tab, Enter, Backspace and Esc are those chords too. In such a terminal
-//   the Latin-1 letters they share a code with (a with acute is Alt-a) cannot be typed; with
-//   eightBitAlt off (the terminal sends Esc-prefixed Alt) they are characters like any other.
+// - A character that is a chord's 8-bit Alt form (the key's code with the top bit set, as
+//   xterm sends Alt by default: U+00E9 for Alt-i) is read as the chord only as eightBitForms
+//   says, and only for a chord that does something (chordActs); a chord without a function
+//   never costs a character.
+// - Inside a bracketed paste nothing is a chord or a key: every byte is text up to the paste's
+//   end marker.
 // - Terminal replies (device attributes, position reports, mode reports, focus, paste markers,
 //   control strings) and sequences it does not know give nothing.
 // - Typed characters are UTF-8 (or, with utf8Input off, single bytes read as Latin-1) and
-//   become their code-page 437 bytes. A character that CP437 lacks gives nothing, except the
-//   letters of xterm's 8-bit meta (Alt-x as U+00F8 and the like), which give Alt with the letter.
+//   become their code-page 437 bytes. A character that CP437 lacks gives nothing.
 // - Backspace (0x7F) gives 8; Ctrl-@ (0x00) gives the PC's 0 then 3.
 class KeyDecoder {
 public:
     static constexpr int escapeTimeoutMs = 40;
     static constexpr uint8_t escapeByte = 0x1B;
 
+    // How the 8-bit Alt forms are read.
+    enum class EightBitForms {
+        // Every one is a character (the terminal sends Alt as Esc and the key).
+        characters,
+        // Only those that CP437 lacks, which could not be typed to the line anyway, are chords:
+        // xterm's 8-bit Alt-x (U+00F8) passed on by a terminal that cannot tell us its form.
+        chordsWithoutCharacter,
+        // Every one is a chord (the terminal is known to send them).
+        chords,
+    };
+
     struct Options {
-        // The Linux console's codes: its Shift-F1 and Shift-F2 send what is F11 and F12 elsewhere.
-        bool linuxConsole = false;
+        // The Linux console's and rxvt's codes: their Shift-F1 and Shift-F2 send what is F11
+        // and F12 elsewhere.
+        bool shiftF1F2AsF11F12 = false;
         bool utf8Input = true;
-        bool eightBitAlt = true;
+        EightBitForms eightBitForms = EightBitForms::chordsWithoutCharacter;
+        // Whether a chord does something; null: every chord does.
+        bool (*chordActs)(int scanCode) = nullptr;
     };
 
     KeyDecoder() = default;
@@ -56,6 +71,7 @@ private:
     enum class State { ground, escape, csi, ss3, linuxFunction, controlString, stringEscape, utf8 };
 
     void feedByte(uint8_t byte);
+    void pasted(uint8_t byte);
     void ground(uint8_t byte);
     void escape(uint8_t byte);
     void csi(uint8_t byte);
@@ -70,6 +86,8 @@ private:
     void extended(int scanCode);
     void key(NamedKey key, int modifiers);
     void typedCodePoint(char32_t codePoint);
+    // The chord of an 8-bit Alt form when it is to be read as one, or 0.
+    int eightBitChord(char32_t codePoint, bool withoutCharacter) const;
     void flushUtf8AsLatin1();
 
     Options options_;
@@ -77,6 +95,9 @@ private:
     State state_ = State::ground;
     int64_t pendingSince_ = 0;
     bool altPrefix_ = false; // ESC ESC: rxvt's Alt in front of a sequence
+    // Inside a bracketed paste, and how much of its end marker has come.
+    bool pasting_ = false;
+    size_t pasteEndMatched_ = 0;
     // CSI and SS3 collection.
     static constexpr int maxParameters = 4;
     int parameters_[maxParameters] = {};

@@ -118,8 +118,12 @@ void KeyDecoder::finishCsi(uint8_t final) {
     case '^':
     case '$':
     case '@':
-        if (!keyOfNumber(first, options_.linuxConsole, named, modifiers)) {
-            return; // also the paste markers 200 and 201
+        if (first == 200 && count == 1) {
+            pasting_ = true;
+            return;
+        }
+        if (!keyOfNumber(first, options_.shiftF1F2AsF11F12, named, modifiers)) {
+            return; // also a paste's end marker without its start
         }
         if (final == '^' || final == '@') {
             modifiers |= key_modifiers::ctrl;

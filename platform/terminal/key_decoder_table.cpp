@@ -128,8 +128,8 @@ int scanCodeFor(NamedKey key, int modifiers) {
     return codes.plain;
 }
 
-bool keyOfNumber(int number, bool linuxConsole, NamedKey& key, int& modifiers) {
-    if (linuxConsole && (number == 23 || number == 24)) {
+bool keyOfNumber(int number, bool shiftF1F2AsF11F12, NamedKey& key, int& modifiers) {
+    if (shiftF1F2AsF11F12 && (number == 23 || number == 24)) {
         key = number == 23 ? NamedKey::f1 : NamedKey::f2;
         modifiers |= key_modifiers::shift;
         return true;

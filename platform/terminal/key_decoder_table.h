@@ -42,8 +42,9 @@ int scanCodeFor(NamedKey key, int modifiers);
 // The key of "CSI n ~" (also rxvt's "^", "$" and "@" endings), or false when n names none.
 // The codes of F13 to F20 are what rxvt and the Linux console send for Shift-F3 to Shift-F10,
 // so they come back as F3..F10 with Shift added to modifiers. Those of F11 and F12 are the keys
-// F11 and F12, except on the Linux console, where they are its Shift-F1 and Shift-F2.
-bool keyOfNumber(int number, bool linuxConsole, NamedKey& key, int& modifiers);
+// F11 and F12, except with shiftF1F2AsF11F12 (the Linux console, rxvt), where they are Shift-F1
+// and Shift-F2.
+bool keyOfNumber(int number, bool shiftF1F2AsF11F12, NamedKey& key, int& modifiers);
 
 // The key of a final letter of "CSI 1 ; m X" or "SS3 X", or false when the letter names none.
 bool keyOfLetter(char letter, NamedKey& key);

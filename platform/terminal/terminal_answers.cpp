@@ -7,6 +7,10 @@ const std::string_view terminalQuestions = "\x1b[?1036$p"
                                            "\x1bP$q q\x1b\\"
                                            "\x1b[c";
 
+const std::string_view altModeQuestions = "\x1b[?1036$p"
+                                          "\x1b[?1039$p"
+                                          "\x1b[c";
+
 namespace {
 
 // Digits at position, as a number (-1 for none); position moves past them.

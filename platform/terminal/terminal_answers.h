@@ -16,6 +16,8 @@ struct TerminalAnswers {
 
 // The questions, in the order the answers come back.
 extern const std::string_view terminalQuestions;
+// The Alt modes alone, asked again after a request to change them.
+extern const std::string_view altModeQuestions;
 
 // Reads the answers out of everything the terminal sent since the questions.
 TerminalAnswers readTerminalAnswers(std::string_view input);

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <string_view>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
@@ -84,10 +85,10 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
 
 // Asks the questions and waits a moment for the answers; what else comes meanwhile is typed
 // ahead of the program's start and dropped, as the flush of raw mode drops what came before.
-TerminalAnswers askTerminal(int input, int output) {
+TerminalAnswers askTerminal(int input, int output, std::string_view questions) {
     constexpr auto patience = std::chrono::milliseconds(300);
     std::string received;
-    if (!writeToTerminal(output, terminalQuestions.data(), terminalQuestions.size())) {
+    if (!writeToTerminal(output, questions.data(), questions.size())) {
         return {};
     }
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -115,6 +116,25 @@ struct AltModes {
     bool meta = false;
     bool alt = false;
 };
+
+bool escapePrefixed(int mode) {
+    return mode == 1 || mode == 3;
+}
+
+// What the answers tell of the Alt form: Esc-prefixed when a mode is set; 8-bit when one is reset
+// (and may be set on request) and none is set; otherwise nothing sure.
+TerminalSession::AltForm altFormOf(const TerminalAnswers& answers) {
+    if (!answers.complete) {
+        return TerminalSession::AltForm::unknown;
+    }
+    if (escapePrefixed(answers.metaSendsEscape) || escapePrefixed(answers.altSendsEscape)) {
+        return TerminalSession::AltForm::escape;
+    }
+    if (answers.metaSendsEscape == 2 || answers.altSendsEscape == 2) {
+        return TerminalSession::AltForm::eightBit;
+    }
+    return TerminalSession::AltForm::unknown;
+}
 
 AltModes takeEscapePrefixedAlt(int output, const TerminalAnswers& answers) {
     AltModes turnedOn;
@@ -152,8 +172,11 @@ void keep(char* buffer, size_t size, size_t& length, const std::string& text) {
 }
 
 void setLeaveSequence(const TerminalCapabilities& capabilities, AltModes altModes,
-                      const std::string& normalCursor) {
+                      bool bracketedPaste, const std::string& normalCursor) {
     std::string leave = "\x1b[0m";
+    if (bracketedPaste) {
+        leave += "\x1b[?2004l";
+    }
     if (altModes.meta) {
         leave += "\x1b[?1036l";
     }
@@ -268,21 +291,23 @@ TerminalSession::TerminalSession(int inputDescriptor, int outputDescriptor,
     saved.output = outputDescriptor;
     AltModes altModes;
     if (capabilities.answersQueries) {
-        answers_ = askTerminal(inputDescriptor, outputDescriptor);
+        answers_ = askTerminal(inputDescriptor, outputDescriptor, terminalQuestions);
         altModes = takeEscapePrefixedAlt(outputDescriptor, answers_);
+        altForm_ = altFormOf(answers_);
+        if (altForm_ == AltForm::eightBit) {
+            // Asked again: a terminal that still has the modes reset did not take the request.
+            altForm_ = altFormOf(askTerminal(inputDescriptor, outputDescriptor, altModeQuestions));
+        }
+        // Pasted text comes marked, so that nothing in it is taken for a key.
+        writeToTerminal(outputDescriptor, "\x1b[?2004h", 8);
     }
     normalCursor_ = normalCursorFor(capabilities, answers_);
-    setLeaveSequence(capabilities, altModes, normalCursor_);
+    setLeaveSequence(capabilities, altModes, capabilities.answersQueries, normalCursor_);
     saved.active.store(true);
     active_ = true;
     if (capabilities.alternateScreen) {
         writeToTerminal(outputDescriptor, "\x1b[?1049h", 8);
     }
-}
-
-bool TerminalSession::altSendsEscape() const {
-    auto escapePrefixed = [](int mode) { return mode == 1 || mode == 2 || mode == 3; };
-    return escapePrefixed(answers_.metaSendsEscape) || escapePrefixed(answers_.altSendsEscape);
 }
 
 TerminalSession::~TerminalSession() {

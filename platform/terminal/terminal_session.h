@@ -15,7 +15,8 @@
 //
 // Where the terminal answers questions, the session asks it at the start which Alt form it sends
 // and its cursor style, and asks for Esc-prefixed Alt (xterm's 1036 and 1039 modes) where those
-// are off; it turns them off again at the end.
+// are off, then whether it took the request; it turns them off again at the end. There it also
+// has pasted text marked (bracketed paste) while it runs.
 //
 // Signals become flags: SIGTERM, SIGHUP and SIGINT ask for the program's end
 // (terminationRequested), SIGWINCH and SIGCONT for a full redraw. SIGPIPE is ignored.
@@ -34,15 +35,18 @@ public:
 
     // What the terminal answered at the start (where the capabilities say it is asked).
     const TerminalAnswers& answers() const { return answers_; }
-    // The terminal sends Alt with a key as Esc and the key: it said so, or took the request.
-    // Otherwise Alt may come as the key's 8-bit form (xterm's default).
-    bool altSendsEscape() const;
+    // How the terminal sends Alt with a key: as Esc and the key (it said so, or took the
+    // request), as the key's 8-bit form (it reported the modes reset and still had them reset
+    // after the request), or unknown (it did not answer, or was not asked).
+    enum class AltForm { unknown, escape, eightBit };
+    AltForm altForm() const { return altForm_; }
     // What gives the terminal its own cursor style back (empty where it has no styles).
     const std::string& normalCursor() const { return normalCursor_; }
 
 private:
     std::string normalCursor_;
     TerminalAnswers answers_;
+    AltForm altForm_ = AltForm::unknown;
     bool active_ = false;
     std::string error_;
 };

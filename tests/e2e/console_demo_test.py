@@ -124,8 +124,8 @@ KEYS = [
     ("Alt-q", lambda t: t.send_keys("M-q"), "key 00 10"),
     ("Esc 1 as F1", lambda t: t.send_bytes(b"\x1b1"), "key 00 3B"),
     ("u umlaut", lambda t: t.send_text("\u00fc"), "key 81"),
-    # tmux takes no request for Esc-prefixed Alt and passes an outer xterm's 8-bit Alt on.
-    ("8-bit Alt-1", lambda t: t.send_text("\u00b1"), "key 00 3B"),
+    # tmux does not say how it sends Alt: a character that is xterm's 8-bit Alt-1 is typed.
+    ("plus-minus sign", lambda t: t.send_text("\u00b1"), "key F1"),
     ("a", lambda t: t.send_keys("a"), "key 61"),
 ]
 

@@ -14,8 +14,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    Simulator, copy_program, expect, past_about_screen, program_with_instrument, run_cases,
-    start_program)
+    Simulator, copy_program, expect, first_difference, past_about_screen,
+    program_with_instrument, run_cases, start_program)
 from tmux_harness import TmuxSession  # noqa: E402
 
 
@@ -180,6 +180,75 @@ def case_eight_bit_locale(program, instrument, folder):
     expect(len(written) > 4000, "the output was captured (%d bytes)" % len(written))
     high = sorted({byte for byte in written if byte >= 0x80})
     expect(not high, "bytes 0x80 and above written: %s" % [hex(b) for b in high[:10]])
+
+
+# The glyphs of the control codes 0x01-0x1F and 0x7F, as the program draws them; the upper half
+# is Python's own cp437 codec.
+CONTROL_GLYPHS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640"
+                  "\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191"
+                  "\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
+TYPED = CONTROL_GLYPHS + "\u2302" + bytes(range(0x80, 0x100)).decode("cp437")
+TYPED_BYTES = bytes(range(1, 0x20)) + b"\x7f" + bytes(range(0x80, 0x100))
+
+
+def typing(program, folder, *options):
+    """The program on a quiet line in tmux, past its about screen: (tmux, line)."""
+    line = QuietLine()
+    tmux = start_program(program, line.path, *options, cwd=folder)
+    past_about_screen(tmux)
+    line.written()
+    return tmux, line
+
+
+def paste(tmux, text):
+    """text pasted as a terminal pastes it: marked, since the program asks for that."""
+    tmux._tmux("set-buffer", "-b", "typed", "--", text)
+    tmux._tmux("paste-buffer", "-p", "-r", "-b", "typed", "-t", "e2e")
+
+
+def case_every_character_types(program, instrument, folder):
+    """tmux sends Alt as Esc and the key and answers no mode request: every character with a
+    CP437 code reaches the line as that byte, typed or pasted, and Alt-X still ends."""
+    tmux, line = typing(program, folder)
+    try:
+        for name, press in (("typed", tmux.send_text), ("pasted", lambda t: paste(tmux, t))):
+            press(TYPED)
+            got = b""
+            deadline = time.monotonic() + 10
+            while len(got) < len(TYPED_BYTES) and time.monotonic() < deadline:
+                got += line.written()
+            expect(got == TYPED_BYTES, "%s: %s" % (name, first_difference(TYPED_BYTES, got)),
+                   tmux)
+            expect("Press" not in tmux.text() and "F1-?" in tmux.capture()[-1],
+                   name + ": no window opened", tmux)
+        tmux.send_keys("M-x")
+        expect(tmux.wait_for_exit() == 0, "Alt-X ends the program", tmux)
+    finally:
+        tmux.kill()
+        line.close()
+
+
+def case_alt_8bit_takes_only_chords_that_act(program, instrument, folder):
+    """--alt=8bit, as in tmux inside a default xterm: the 8-bit forms of chords without a
+    function (a acute is Alt-A, e acute Alt-I, degree sign Alt-0) are typed, a paste holds no
+    chord, and o with a stroke (xterm's Alt-x) ends the program."""
+    tmux, line = typing(program, folder, "--alt=8bit")
+    try:
+        tmux.send_text("\u00e1\u00e9\u00b0")
+        paste(tmux, "\u00f3\u00e4\u00b5")  # Alt-S, Alt-D, Alt-5 when typed
+        expected = "\u00e1\u00e9\u00b0\u00f3\u00e4\u00b5".encode("cp437")
+        got = b""
+        deadline = time.monotonic() + 10
+        while len(got) < len(expected) and time.monotonic() < deadline:
+            got += line.written()
+        expect(got == expected, first_difference(expected, got), tmux)
+        expect("Press" not in tmux.text(), "no window opened", tmux)
+        tmux.send_text("\u00f8")
+        expect(tmux.wait_for_exit() == 0, "xterm's Alt-x ends the program", tmux)
+        expect(line.written() == b"", "nothing more on the line")
+    finally:
+        tmux.kill()
+        line.close()
 
 
 CASES = {name[len("case_"):]: value for name, value in globals().items()

@@ -36,6 +36,12 @@ open(sys.argv[1], "wb").write(answer)
 """
 
 
+# Letters and signs whose codes are xterm's 8-bit Alt forms (a acute is Alt-a, the degree sign
+# Alt-0, u grave Alt-y); o with a stroke, xterm's Alt-x, has no CP437 code and goes nowhere.
+LATIN1_TYPED = "\u00e1\u00e9\u00ed\u00f3\u00fa\u00e4\u00f6\u00fc\u00f2\u00e8\u00f9\u00f1\u00e7\u00b0\u00b1\u00b2\u00b5\u00f8"
+LATIN1_BYTES = LATIN1_TYPED[:-1].encode("cp437")
+
+
 class Instrument:
     """COM1 is a pseudo-terminal; the test holds the other end and keeps every byte written."""
 
@@ -221,6 +227,12 @@ def run_in_xterm(program, folder, locale):
             xdotool(server, "key", key)
         got = instrument.wait_for(b"b") + quiet(instrument, 1.0)
         expect(got == b"b", "only the marker reached the instrument: %r" % got)
+
+        # xterm took the request for Esc-prefixed Alt: its 8-bit forms are typed characters.
+        xdotool(server, "type", "--delay", "20", LATIN1_TYPED)
+        xdotool(server, "key", "b")
+        got = instrument.wait_for(b"b") + quiet(instrument, 0.5)
+        expect(got == LATIN1_BYTES + b"b", "the letters as their CP437 bytes: %r" % got)
 
         # Alt-Y is Ctrl-PgDn: the YMODEM receive asks for the first block with C.
         xdotool(server, "key", "alt+y")

@@ -135,4 +135,32 @@ TEST_F(LineOptionTest, TheyNeitherDecideNorHideTheOptionThatDoes) {
     EXPECT_NE(err_.str().find("unrecognized option '--flows=none'"), std::string::npos);
 }
 
+TEST_F(LineOptionTest, AltOptionSaysHowTheTerminalSendsAlt) {
+    struct Case {
+        std::vector<std::string> words;
+        AltOption alt;
+    };
+    const Case cases[] = {
+        {{"/M"}, AltOption::automatic},
+        {{"--alt=escape"}, AltOption::escape},
+        {{"--alt=8bit", "test"}, AltOption::eightBit},
+        {{"--alt=8bit", "--alt=auto"}, AltOption::automatic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        EXPECT_EQ(answer({"--alt=escape"}), std::nullopt);
+        EXPECT_EQ(answer(c.words), std::nullopt);
+        EXPECT_EQ(altOption(), c.alt);
+    }
+    EXPECT_EQ(answer({"--alt=8-bit"}), 2);
+    EXPECT_EQ(answer({"--alt"}), 2);
+    EXPECT_EQ(err_.str(), "quirno: invalid argument '8-bit' for '--alt'\n"
+                          "Valid arguments are: 'auto' 'escape' '8bit'\n"
+                          "Try 'quirno --help' for more information.\n"
+                          "quirno: option '--alt' requires an argument\n"
+                          "Try 'quirno --help' for more information.\n");
+    EXPECT_EQ(answer({"--alt=8bit", "--ports"}), 0) << "it does not decide";
+    EXPECT_EQ(altOption(), AltOption::automatic) << "an answered run starts no terminal";
+}
+
 } // namespace

@@ -52,11 +52,16 @@ TEST_F(KeyCommandTest, TypedCharactersAreRememberedAsALineAtCr) {
     EXPECT_TRUE(terminal.commandHistory[1] == "") << "CR alone stores nothing";
 }
 
+// The keyboard reads a character as a chord's 8-bit Alt form only for a key that has a command.
 TEST_F(KeyCommandTest, KeysWithoutACommandSendNothingAndChangeNothing) {
-    const int unbound[] = {key_codes::f7,       key_codes::f9,    key_codes::f10,
-                           key_codes::pageDown, key_codes::home,  key_codes::down,
-                           key_codes::left,     key_codes::right, 0x1E /* Alt-A */,
-                           0x2C /* Alt-Z */,    key_codes::insert};
+    const int unbound[] = {key_codes::f7,    key_codes::f9,   key_codes::f10,  key_codes::pageDown,
+                           key_codes::home,  key_codes::down, key_codes::left, key_codes::right,
+                           key_codes::altA,  key_codes::altZ, key_codes::altI, key_codes::altTab,
+                           key_codes::insert};
+    for (int scanCode : {key_codes::f1, key_codes::f8, key_codes::altF1, key_codes::altF10,
+                         key_codes::altS, key_codes::altX, key_codes::ctrlPageDown}) {
+        EXPECT_TRUE(extendedKeyHasCommand(scanCode)) << scanCode;
+    }
     console().putText("data");
     const std::vector<Cell> before = console().frame().cells;
     for (int scanCode : unbound) {
@@ -68,6 +73,7 @@ TEST_F(KeyCommandTest, KeysWithoutACommandSendNothingAndChangeNothing) {
         EXPECT_EQ(terminal.hexMode, 0);
         EXPECT_TRUE(console().frame().cells == before);
         EXPECT_EQ(keys_.queued(), 0u) << "both codes of the key are taken";
+        EXPECT_FALSE(extendedKeyHasCommand(scanCode));
     }
 }
 

@@ -224,7 +224,8 @@ TEST_F(StartupTest, APortPathOptionMapsThePortBeforeItIsOpened) {
 }
 
 TEST_F(StartupTest, LineOptionsAreNoScriptNames) {
-    start({"--flow=rtscts", "--dtr=off", "--rts=on", "--baud-rates=9600,921600", "/M"});
+    start(
+        {"--flow=rtscts", "--dtr=off", "--rts=on", "--baud-rates=9600,921600", "--alt=8bit", "/M"});
     EXPECT_EQ(terminal.showUsageAtExit, 0);
     EXPECT_EQ(terminal.scriptActive, 0);
     EXPECT_EQ(colourMode, 0) << "the options after them still apply";

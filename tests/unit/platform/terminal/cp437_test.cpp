@@ -89,6 +89,17 @@ TEST(Cp437Test, Utf8FormsDecodeToTheGlyphs) {
     iconv_close(converter);
 }
 
+// A typed smiley or pilcrow is the control code whose glyph it is.
+TEST(Cp437Test, TypedGlyphsOfTheControlCodesGiveThoseCodes) {
+    for (int character = 0x01; character <= 0x7F;
+         character = character == 0x1F ? 0x7F : character + 1) {
+        SCOPED_TRACE(character);
+        EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<uint8_t>(character))), character);
+    }
+    EXPECT_EQ(unicodeToCp437(U'\u00B6'), 0x14);
+    EXPECT_EQ(unicodeToCp437(U'\u00A7'), 0x15);
+}
+
 TEST(Cp437Test, TypedCharactersWithoutAByteGiveNone) {
     EXPECT_EQ(unicodeToCp437(U'\u20AC'), -1); // euro sign
     EXPECT_EQ(unicodeToCp437(U'\u00F8'), -1); // o with stroke

@@ -23,10 +23,10 @@ void feed(KeyDecoder& decoder, std::string_view bytes, int64_t nowMs) {
     decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nowMs);
 }
 
-// A terminal that sends Alt as Esc and the key (it took the session's request).
-KeyDecoder::Options escapePrefixedAlt() {
+// A terminal that is known to send Alt as the key's 8-bit form.
+KeyDecoder::Options eightBitAlt() {
     KeyDecoder::Options options;
-    options.eightBitAlt = false;
+    options.eightBitForms = KeyDecoder::EightBitForms::chords;
     return options;
 }
 
@@ -135,31 +135,29 @@ TEST(KeyDecoderTest, CursorAndEditingKeys) {
 }
 
 TEST(KeyDecoderTest, CharactersAndAltLetters) {
-    checkCases(
-        {
-            {"plain text", "ab", {'a', 'b'}},
-            {"Backspace", "\x7f", {8}},
-            {"Ctrl-H", "\x08", {8}},
-            {"Enter", "\r", {13}},
-            {"Ctrl-C and Ctrl-Z stay characters", "\x03\x1a", {3, 26}},
-            {"Ctrl-@ is the PC's 0 3", "\0"sv, ext(3)},
-            {"Alt-x as Esc x", "\x1bx", ext(0x2D)},
-            {"Alt-Shift-X", "\x1bX", ext(0x2D)},
-            {"Alt-q", "\x1bq", ext(0x10)},
-            {"Alt-m", "\x1bm", ext(0x32)},
-            {"xterm 8-bit meta Alt-x (U+00F8)", "\xc3\xb8", ext(0x2D)},
-            {"xterm 8-bit meta Alt-x in a C locale", "\xf8", ext(0x2D)},
-            {"UTF-8 e acute", "\xc3\xa9", {0x82}},
-            {"Latin-1 e acute",
-             "\xe9"
-             "a",
-             {0x82, 'a'}},
-            {"sharp s and beta share 0xE1", "\xc3\x9f\xce\xb2", {0xE1, 0xE1}},
-            {"box drawing typed", "\xe2\x95\x94", {201}},
-            {"a character CP437 lacks", "\xe2\x82\xac", {}},
-            {"Esc then space", "\x1b ", {27, ' '}},
-        },
-        escapePrefixedAlt());
+    checkCases({
+        {"plain text", "ab", {'a', 'b'}},
+        {"Backspace", "\x7f", {8}},
+        {"Ctrl-H", "\x08", {8}},
+        {"Enter", "\r", {13}},
+        {"Ctrl-C and Ctrl-Z stay characters", "\x03\x1a", {3, 26}},
+        {"Ctrl-@ is the PC's 0 3", "\0"sv, ext(3)},
+        {"Alt-x as Esc x", "\x1bx", ext(0x2D)},
+        {"Alt-Shift-X", "\x1bX", ext(0x2D)},
+        {"Alt-q", "\x1bq", ext(0x10)},
+        {"Alt-m", "\x1bm", ext(0x32)},
+        {"xterm 8-bit meta Alt-x (U+00F8)", "\xc3\xb8", ext(0x2D)},
+        {"xterm 8-bit meta Alt-x in a C locale", "\xf8", ext(0x2D)},
+        {"UTF-8 e acute", "\xc3\xa9", {0x82}},
+        {"Latin-1 e acute",
+         "\xe9"
+         "a",
+         {0x82, 'a'}},
+        {"sharp s and beta share 0xE1", "\xc3\x9f\xce\xb2", {0xE1, 0xE1}},
+        {"box drawing typed", "\xe2\x95\x94", {201}},
+        {"a character CP437 lacks", "\xe2\x82\xac", {}},
+        {"Esc then space", "\x1b ", {27, ' '}},
+    });
 }
 
 // On a PC these are extended keys: nothing of them may reach the line.
@@ -174,51 +172,103 @@ TEST(KeyDecoderTest, AltWithTabEnterBackspaceAndEscAreExtendedKeys) {
     });
 }
 
+// A key table's chords as the program's: F1, Ctrl-PgDn, Alt-X, Alt-D and Alt-S do something.
+bool someChordsAct(int scanCode) {
+    return scanCode == 0x3B || scanCode == 0x76 || scanCode == 0x2D || scanCode == 0x20 ||
+           scanCode == 0x1F;
+}
+
 // xterm's default sends Alt as the key with its top bit set: U+00B1 for Alt-1 in UTF-8, the
-// byte 0xB1 in an 8-bit locale. Where the terminal took the request for Esc-prefixed Alt, those
-// characters are typed text again.
-TEST(KeyDecoderTest, EightBitAltFormsAreChordsUnlessTheTerminalSendsEscapes) {
+// byte 0xB1 in an 8-bit locale. Only where the terminal is known to do so are those characters
+// chords, and only chords that do something; elsewhere a chord is read only out of a character
+// that CP437 lacks (xterm's Alt-x passed on by tmux), and with --alt=escape never.
+TEST(KeyDecoderTest, EightBitAltFormsAreChordsOnlyWhereKnownAndOnlyIfTheyAct) {
     struct EightBitCase {
         const char* name;
         std::string_view bytes;
         bool utf8Input;
-        std::vector<int> eightBitAlt;
-        std::vector<int> escapePrefixed;
+        std::vector<int> chords;
+        std::vector<int> withoutCharacter;
+        std::vector<int> characters;
     };
     const EightBitCase cases[] = {
-        {"Alt-1 is F1", "\xc2\xb1", true, ext(0x3B), {0xF1}},
-        {"Alt-0 is F10", "\xc2\xb0", true, ext(0x44), {0xF8}},
-        {"Alt-Y is Ctrl-PgDn", "\xc3\xb9", true, ext(0x76), {0x97}},
-        {"Alt-X", "\xc3\xb8", true, ext(0x2D), ext(0x2D)},
-        {"Alt-D (a umlaut)", "\xc3\xa4", true, ext(0x20), {0x84}},
-        {"Alt-Shift-S", "\xc3\x93", true, ext(0x1F), ext(0x1F)},
-        {"Alt-Backspace", "\xc3\xbf", true, ext(0x0E), {0x98}},
-        {"Alt-Tab", "\xc2\x89", true, ext(0xA5), {}},
-        {"Alt-Enter", "\xc2\x8d", true, ext(0x1C), {}},
-        {"Alt-Esc", "\xc2\x9b", true, ext(0x01), {}},
-        {"u umlaut is no chord", "\xc3\xbc", true, {0x81}, {0x81}},
-        {"pound sign is no chord", "\xc2\xa3", true, {0x9C}, {0x9C}},
-        {"8-bit locale Alt-1", "\xb1", false, ext(0x3B), {0xF1}},
-        {"8-bit locale e acute is Alt-I", "\xe9", false, ext(0x17), {0x82}},
+        {"Alt-1 is F1", "\xc2\xb1", true, ext(0x3B), {0xF1}, {0xF1}},
+        {"Alt-0 is F10, which does nothing", "\xc2\xb0", true, {0xF8}, {0xF8}, {0xF8}},
+        {"Alt-Y is Ctrl-PgDn", "\xc3\xb9", true, ext(0x76), {0x97}, {0x97}},
+        {"Alt-D (a umlaut)", "\xc3\xa4", true, ext(0x20), {0x84}, {0x84}},
+        {"Alt-I (e acute) does nothing", "\xc3\xa9", true, {0x82}, {0x82}, {0x82}},
+        {"Alt-X, which CP437 lacks", "\xc3\xb8", true, ext(0x2D), ext(0x2D), {}},
+        {"Alt-Shift-S, which CP437 lacks", "\xc3\x93", true, ext(0x1F), ext(0x1F), {}},
+        {"Alt-C, which CP437 lacks and does nothing", "\xc3\xa3", true, {}, {}, {}},
+        {"Alt-3 (superscript three) does nothing here", "\xc2\xb3", true, {}, {}, {}},
+        {"Alt-Backspace does nothing", "\xc3\xbf", true, {0x98}, {0x98}, {0x98}},
+        {"Alt-Tab does nothing", "\xc2\x89", true, {}, {}, {}},
+        {"u umlaut is no chord", "\xc3\xbc", true, {0x81}, {0x81}, {0x81}},
+        {"pound sign is no chord", "\xc2\xa3", true, {0x9C}, {0x9C}, {0x9C}},
+        {"8-bit locale Alt-1", "\xb1", false, ext(0x3B), {0xF1}, {0xF1}},
+        {"8-bit locale e acute", "\xe9", false, {0x82}, {0x82}, {0x82}},
         {"8-bit locale: two chords that look like UTF-8",
          "\xc3\xb1",
          false,
-         {0, 0x2E, 0, 0x3B},
-         {0, 0x2E, 0xF1}},
+         ext(0x3B),
+         {0xF1},
+         {0xF1}},
     };
+    using Forms = KeyDecoder::EightBitForms;
     for (const EightBitCase& c : cases) {
         SCOPED_TRACE(c.name);
         KeyDecoder::Options options;
         options.utf8Input = c.utf8Input;
-        EXPECT_EQ(decode(c.bytes, options), c.eightBitAlt);
-        options.eightBitAlt = false;
-        EXPECT_EQ(decode(c.bytes, options), c.escapePrefixed);
+        options.chordActs = someChordsAct;
+        options.eightBitForms = Forms::chords;
+        EXPECT_EQ(decode(c.bytes, options), c.chords);
+        options.eightBitForms = Forms::chordsWithoutCharacter;
+        EXPECT_EQ(decode(c.bytes, options), c.withoutCharacter);
+        options.eightBitForms = Forms::characters;
+        EXPECT_EQ(decode(c.bytes, options), c.characters);
     }
+    // Without a list of the chords that act, every chord does.
+    EXPECT_EQ(decode("\xc3\xa9", eightBitAlt()), ext(0x17));
 }
 
-// xterm and most emulators send F11 and F12 as the codes the Linux console uses for Shift-F1
-// and Shift-F2.
-TEST(KeyDecoderTest, FunctionKeys11And12AreShiftF1AndF2OnlyOnTheLinuxConsole) {
+// A paste of accented text must neither lose characters nor run chords, whatever the terminal.
+TEST(KeyDecoderTest, NothingInABracketedPasteIsAChordOrAKey) {
+    checkCases(
+        {
+            {"8-bit Alt forms are text",
+             "\x1b[200~\xc3\xa4\xc3\xb3\xc2\xb1\xc3\xa9\x1b[201~",
+             {0x84, 0xA2, 0xF1, 0x82}},
+            {"xterm's Alt-x form is no character either", "\x1b[200~\xc3\xb8\x1b[201~", {}},
+            {"Esc and a letter are text", "\x1b[200~\x1bx\x1b[201~", {27, 'x'}},
+            {"a key's sequence is text",
+             "\x1b[200~\x1b[A\x1bOP\x1b[201~",
+             {27, '[', 'A', 27, 'O', 'P'}},
+            {"a start of the end marker is text",
+             "\x1b[200~\x1b[20x\x1b[201~",
+             {27, '[', '2', '0', 'x'}},
+            {"Esc just before the end", "\x1b[200~a\x1b\x1b[201~", {'a', 27}},
+            {"Enter, Tab and Backspace", "\x1b[200~\r\t\x7f\x1b[201~", {13, 9, 8}},
+            {"chords again after the paste",
+             "\x1b[200~a\x1b[201~\xc3\xb3\x1bx",
+             {'a', 0, 0x1F, 0, 0x2D}},
+            {"an end marker without a start", "\x1b[201~\xc3\xb3", ext(0x1F)},
+        },
+        eightBitAlt());
+
+    // The paste goes on however long its pieces take.
+    KeyDecoder decoder(eightBitAlt());
+    feed(decoder, "\x1b[200~a\x1b", 0);
+    decoder.advanceTime(10 * later);
+    feed(decoder, "[20", 20 * later);
+    decoder.advanceTime(30 * later);
+    EXPECT_EQ(decoder.msUntilTimeout(30 * later), -1);
+    feed(decoder, "1~\xc3\xb3", 40 * later);
+    EXPECT_EQ(codesOf(decoder), (std::vector<int>{'a', 0, 0x1F}));
+}
+
+// xterm and most emulators send F11 and F12 as the codes the Linux console and rxvt use for
+// Shift-F1 and Shift-F2.
+TEST(KeyDecoderTest, FunctionKeys11And12AreShiftF1AndF2OnlyWhereTheTerminalSaysSo) {
     struct ConsoleCase {
         const char* name;
         std::string_view bytes;
@@ -236,7 +286,7 @@ TEST(KeyDecoderTest, FunctionKeys11And12AreShiftF1AndF2OnlyOnTheLinuxConsole) {
         SCOPED_TRACE(c.name);
         KeyDecoder::Options options;
         EXPECT_EQ(decode(c.bytes, options), c.elsewhere);
-        options.linuxConsole = true;
+        options.shiftF1F2AsF11F12 = true;
         EXPECT_EQ(decode(c.bytes, options), c.linuxConsole);
     }
 }
@@ -263,7 +313,7 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReadsStillDecode) {
     const std::vector<int> expected = {0, 0x71, 0, 0x3B, 0, 0x3C, 0x82};
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
-        KeyDecoder decoder(escapePrefixedAlt());
+        KeyDecoder decoder;
         feed(decoder, bytes.substr(0, cut), 0);
         feed(decoder, bytes.substr(cut), later - 1);
         decoder.advanceTime(2 * later);

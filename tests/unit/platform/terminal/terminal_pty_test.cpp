@@ -79,62 +79,85 @@ TEST_F(PtyTest, SessionTakesRawModeAndGivesTheTerminalBackAsFound) {
         EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
         EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
         // A terminal that answers nothing: after the questions, nothing is asked of it.
-        EXPECT_EQ(output(), std::string(terminalQuestions) + "\x1b[?1049h");
-        EXPECT_FALSE(session.altSendsEscape());
+        EXPECT_EQ(output(), std::string(terminalQuestions) + "\x1b[?2004h\x1b[?1049h");
+        EXPECT_EQ(session.altForm(), TerminalSession::AltForm::unknown);
     }
     termios after{};
     ASSERT_EQ(tcgetattr(slave_, &after), 0);
     EXPECT_TRUE(sameModes(after, original));
     // The screen cleared in the default colours before the alternate screen is left; the
     // cursor style is the terminal's own, untouched.
-    EXPECT_EQ(output(), "\x1b[0m\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h");
+    EXPECT_EQ(output(), "\x1b[0m\x1b[?2004l\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h");
     restoreTerminal(); // nothing left to restore: no second leave sequence
     EXPECT_EQ(output(), "");
 }
 
-// The terminal's answers decide what the session asks for and what it turns back at the end.
+// The terminal's answers decide what the session asks for, what it turns back at the end, and
+// whether Alt comes as 8-bit forms: only a terminal that still has the modes off after the
+// request sends those.
 TEST_F(PtyTest, SessionAsksForEscapePrefixedAltWhereItIsOffAndTurnsItBackOff) {
     struct Case {
         const char* name;
         std::string answers;
         const char* requests;
-        bool altSendsEscape;
+        // The answers to the Alt modes asked again after the requests; none when not asked.
+        const char* answersAfterRequest;
+        TerminalSession::AltForm altForm;
         const char* normalCursor;
         const char* leaveStart;
     };
+    using Form = TerminalSession::AltForm;
     const Case cases[] = {
         {"xterm with its default resources",
          "\x1b[?1036;2$y\x1b[?1039;2$y\x1bP1$r2 q\x1b\\\x1b[?64;1;2c", "\x1b[?1036h\x1b[?1039h",
-         true, "\x1b[2 q", "\x1b[0m\x1b[?1036l\x1b[?1039l"},
-        {"meta already sends Esc", "\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?62c", "\x1b[?1039h", true,
-         "\x1b[0 q", "\x1b[0m\x1b[?1039l"},
+         "\x1b[?1036;1$y\x1b[?1039;1$y\x1b[?64;1;2c", Form::escape, "\x1b[2 q",
+         "\x1b[0m\x1b[?2004l\x1b[?1036l\x1b[?1039l"},
+        {"an xterm that does not take the request",
+         "\x1b[?1036;2$y\x1b[?1039;2$y\x1bP1$r2 q\x1b\\\x1b[?64;1;2c", "\x1b[?1036h\x1b[?1039h",
+         "\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?64;1;2c", Form::eightBit, "\x1b[2 q",
+         "\x1b[0m\x1b[?2004l\x1b[?1036l\x1b[?1039l"},
+        {"no answer after the request", "\x1b[?1036;2$y\x1b[?1039;4$y\x1b[?62c", "\x1b[?1036h", "",
+         Form::unknown, "\x1b[0 q", "\x1b[0m\x1b[?2004l\x1b[?1036l\x1b[H"},
+        {"meta already sends Esc", "\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?62c", "\x1b[?1039h", nullptr,
+         Form::escape, "\x1b[0 q", "\x1b[0m\x1b[?2004l\x1b[?1039l"},
         {"modes not known, a blinking bar",
-         "\x1b[?1036;0$y\x1b[?1039;0$y\x1bP1$r5 q\x1b\\\x1b[?62c", "", false, "\x1b[5 q",
-         "\x1b[0m\x1b[H"},
-        {"only device attributes", "\x1b[?1;2c", "", false, "\x1b[0 q", "\x1b[0m\x1b[H"},
+         "\x1b[?1036;0$y\x1b[?1039;0$y\x1bP1$r5 q\x1b\\\x1b[?62c", "", nullptr, Form::unknown,
+         "\x1b[5 q", "\x1b[0m\x1b[?2004l\x1b[H"},
+        {"only device attributes", "\x1b[?1;2c", "", nullptr, Form::unknown, "\x1b[0 q",
+         "\x1b[0m\x1b[?2004l\x1b[H"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The terminal: it answers once it has read all the questions.
+        // The terminal: it answers once it has read all the questions of a round.
+        std::string requested;
         std::thread terminal([&] {
-            std::string asked;
-            char buffer[256];
-            while (asked.find(terminalQuestions) == std::string::npos) {
-                const ssize_t count = read(master_, buffer, sizeof buffer);
-                if (count <= 0) {
-                    return;
+            auto readUntil = [&](std::string_view questions) {
+                std::string asked;
+                char buffer[256];
+                while (asked.find(questions) == std::string::npos) {
+                    const ssize_t count = read(master_, buffer, sizeof buffer);
+                    if (count <= 0) {
+                        return std::string();
+                    }
+                    asked.append(buffer, static_cast<size_t>(count));
                 }
-                asked.append(buffer, static_cast<size_t>(count));
-            }
+                return asked.substr(0, asked.find(questions));
+            };
+            readUntil(terminalQuestions);
             type(c.answers);
+            if (c.answersAfterRequest != nullptr) {
+                requested = readUntil(altModeQuestions);
+                type(c.answersAfterRequest);
+            }
         });
         std::string leave;
         {
             TerminalSession session(slave_, slave_, TerminalCapabilities{});
             terminal.join();
             ASSERT_TRUE(session.active());
-            EXPECT_EQ(session.altSendsEscape(), c.altSendsEscape);
-            EXPECT_EQ(output(), std::string(c.requests) + "\x1b[?1049h");
+            EXPECT_EQ(session.altForm(), c.altForm);
+            // What the program wrote after the first questions, less the second ones.
+            EXPECT_EQ(requested + output(), std::string(c.requests) + "\x1b[?2004h\x1b[?1049h");
             EXPECT_EQ(session.normalCursor(), c.normalCursor);
             // The display shows its block cursor when the program ends: the terminal gets its
             // own style back first.
