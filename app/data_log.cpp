@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/log_pieces.h"
 #include "app/received_data.h"
 #include "platform/serial/serial_service.h"
 #include "platform/terminal/speaker.h"
@@ -27,9 +28,12 @@ struct LogStamps {
     StampWriter writer;
 };
 std::optional<LogStamps> logStamps;
+LogPieces pieces;
 
-void startLogging() {
+// name: the file just opened (fields: the name it was made from, to fill for later pieces).
+void startLogging(const std::string& name, bool fields = false) {
     logStamps.reset();
+    pieces.begin(name, fields, wallClockInUse().now(), terminal.logFile.size());
     terminal.loggingActive = 1;
     speaker().tone(startToneHz, toneMs);
 }
@@ -51,7 +55,7 @@ void startLoggingFromPrompt(const char* name) {
     LogFile& file = terminal.logFile;
     if (*name == '\0') {
         if (file.open(defaultLogName, LogFile::Mode::append)) {
-            startLogging();
+            startLogging(defaultLogName);
         } else {
             showOpenError(unableToOpen);
         }
@@ -63,12 +67,12 @@ void startLoggingFromPrompt(const char* name) {
         const int answer = readAnswerKey();
         question.close();
         if ((answer == 'Y' || answer == 'y') && file.open(name, LogFile::Mode::overwrite)) {
-            startLogging();
+            startLogging(name);
         }
         return;
     }
     if (file.open(name, LogFile::Mode::create)) {
-        startLogging();
+        startLogging(name);
     } else {
         showOpenError(unableToOpenMessage(name));
     }
@@ -80,34 +84,67 @@ void stopLogging() {
     terminal.loggingActive = 0;
 }
 
-// Writes what the buffer holds and empties it; false when the file did not take all of it.
-bool writeBuffer() {
+// Writes what the buffer holds and empties it; anything but written when the file (or the next
+// piece) did not take all of it.
+LogPieces::Result writeBuffer() {
     if (terminal.logFill <= 0) {
-        return true;
+        return LogPieces::Result::written;
     }
-    const bool written = terminal.logFile.write(reinterpret_cast<const char*>(terminal.logBuffer),
-                                                static_cast<size_t>(terminal.logFill));
+    const LogPieces::Result result =
+        pieces.write(terminal.logFile, reinterpret_cast<const char*>(terminal.logBuffer),
+                     static_cast<size_t>(terminal.logFill), wallClockInUse());
     terminal.logFill = 0;
-    return written;
+    return result;
 }
 
 // Nothing more goes to a file that failed once (a full disk, a file made immutable): it keeps
 // an exact prefix of the stream, where writing on once space is free again would leave a hole
-// in the middle of it.
-void stopAfterWriteFailure() {
+// in the middle of it. Nor does anything go on after a piece that could not be created: the
+// pieces before it hold the stream up to it.
+void stopAfterFailure(LogPieces::Result result) {
     terminal.logFile.close();
     terminal.loggingActive = 0;
     leaveDataScreen();
     drawLogField();
-    showOpenError(writeFailed);
+    showOpenError(result == LogPieces::Result::pieceFailed
+                      ? messageWithName((String(unableToOpen) + " ").text(),
+                                        pieces.pieceName().c_str(), ", logging stopped")
+                      : String(writeFailed));
     returnToDataScreen();
+}
+
+// At the first batch or annotation of a new day: what the buffer holds goes to the day before's
+// piece, and a new piece begins. False when logging stopped instead.
+bool beginNewDayPiece(const WallTime& now) {
+    const LogPieces::Result result = writeBuffer();
+    if (result != LogPieces::Result::written) {
+        stopAfterFailure(result);
+        return false;
+    }
+    if (!pieces.next(terminal.logFile, now)) {
+        stopAfterFailure(LogPieces::Result::pieceFailed);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 void flushLog() {
-    if (!writeBuffer()) {
-        stopAfterWriteFailure();
+    const LogPieces::Result result = writeBuffer();
+    if (result != LogPieces::Result::written) {
+        stopAfterFailure(result);
+    }
+}
+
+void splitLogForNewDay(const WallTime& arrival, const uint8_t* batch, size_t count) {
+    TerminalState& state = terminal;
+    if (state.loggingActive == 0 || !pieces.newDay(arrival)) {
+        return;
+    }
+    const bool inBuffer = batch == state.logBuffer + state.logFill;
+    if (beginNewDayPiece(arrival) && inBuffer) {
+        std::memmove(state.logBuffer, batch, count);
     }
 }
 
@@ -204,6 +241,18 @@ void toggleLog() {
 }
 
 void openLog(const char* name, LogMode mode) {
+    openLogNamed(name, nullptr, mode);
+}
+
+void startLogAtStartUp() {
+    if (!logOptions.name.empty()) {
+        const std::string name = expandLogName(logOptions.name, wallClockInUse().now());
+        openLogNamed(name.c_str(), logOptions.name.c_str(),
+                     logOptions.append ? LogMode::append : LogMode::overwrite);
+    }
+}
+
+void openLogNamed(const char* name, const char* pattern, LogMode mode) {
     if (name == nullptr) {
         name = "";
     }
@@ -217,7 +266,7 @@ void openLog(const char* name, LogMode mode) {
         fileMode = mode == LogMode::append ? LogFile::Mode::append : LogFile::Mode::overwrite;
     }
     if (terminal.logFile.open(name, fileMode)) {
-        startLogging();
+        startLogging(pattern != nullptr ? pattern : name, pattern != nullptr);
         drawLogField();
     } else {
         showOpenError(unableToOpenMessage(name));
@@ -226,8 +275,16 @@ void openLog(const char* name, LogMode mode) {
 }
 
 void writeAnnotationToLog(const char* text, size_t size) {
-    if (terminal.loggingActive != 0 && !terminal.logFile.write(text, size)) {
-        stopAfterWriteFailure();
+    if (terminal.loggingActive == 0) {
+        return;
+    }
+    const WallTime now = wallClockInUse().now();
+    if (pieces.newDay(now) && !beginNewDayPiece(now)) {
+        return;
+    }
+    const LogPieces::Result result = pieces.write(terminal.logFile, text, size, wallClockInUse());
+    if (result != LogPieces::Result::written) {
+        stopAfterFailure(result);
     }
 }
 
@@ -235,7 +292,7 @@ bool closeLogAtExit() {
     if (terminal.loggingActive == 0) {
         return true;
     }
-    const bool written = writeBuffer();
+    const bool written = writeBuffer() == LogPieces::Result::written;
     terminal.logFile.close();
     terminal.loggingActive = 0;
     return written;

@@ -51,6 +51,17 @@ void toggleLog();
 // named file without asking. A name that cannot be opened leaves logging off, after a message.
 void openLog(const char* name, LogMode mode);
 
+// --log=NAME: the log the command line asks for, opened as openLog opens it, its name's fields
+// filled from the time (later pieces of a split log are named from their own start).
+void startLogAtStartUp();
+// openLog of a name made from pattern's fields (pattern null: none), for the pieces after it.
+void openLogNamed(const char* name, const char* pattern, LogMode mode);
+
+// The log stage's daily split, before a batch is kept: at the first batch of a new day what the
+// buffer holds before it goes to the piece of the day before, and the batch begins a new piece
+// (batch is where it was read: in logBuffer at logFill, or apart from the buffer).
+void splitLogForNewDay(const WallTime& arrival, const uint8_t* batch, size_t count);
+
 // An annotation: straight to the log file while logging, ahead of bytes still in the buffer.
 // A failed write stops logging as in flushLog.
 void writeAnnotationToLog(const char* text, size_t size);

@@ -68,6 +68,14 @@ constexpr char helpText[] =
     "                how the terminal sends Alt with a key: as it says at start\n"
     "                (default), always as Esc and the key (every accented letter is\n"
     "                typed), or as 8-bit characters (tmux inside a default xterm)\n"
+    "      --log=NAME\n"
+    "                log from the start to NAME (as /$L NAME), its fields %Y %m %d\n"
+    "                %H %M %S filled from the time (%% for a %)\n"
+    "      --log-append\n"
+    "                with --log: append to the file, as $l does\n"
+    "      --log-split=daily|SIZE\n"
+    "                every log goes on in a new file at local midnight or at SIZE\n"
+    "                bytes (500k, 10M, 1G); the pieces joined are the whole log\n"
     "\n"
     "Slash options take effect in their order, a later one overriding an earlier one;\n"
     "their letters may be of either case. The options with two hyphens are answered\n"
@@ -91,6 +99,12 @@ void printVersion(std::ostream& out) {
     out << "quirno (QUIRNO) " << versionText << "\n"
         << "Free software under the MIT licence.\n"
         << "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+int complain(std::ostream& err, const std::string& complaint) {
+    err << "quirno: " << complaint << "\n"
+        << "Try 'quirno --help' for more information.\n";
+    return badOptionStatus;
 }
 
 // The /COMn=PATH options before the deciding argument, as start-up would take them.
@@ -137,17 +151,20 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
     ReceivedDataOptions received;
     OutgoingSettings outgoing;
     AltOption alt = AltOption::automatic;
+    LogOptions log;
     for (int i = 1; i < checkedEnd; ++i) {
         std::string complaint;
         const char* argument = arguments[i];
         if ((isLineOption(argument) && !parseLineOption(argument, control, complaint)) ||
-            (isReceiveOption(argument) && !parseReceiveOption(argument, received, complaint)) ||
+            (isReceiveOption(argument) &&
+             !parseReceiveOption(argument, received, log, complaint)) ||
             (isOutgoingOption(argument) && !parseOutgoingOption(argument, outgoing, complaint)) ||
             (isAltOption(argument) && !parseAltOption(argument, alt, complaint))) {
-            err << "quirno: " << complaint << "\n"
-                << "Try 'quirno --help' for more information.\n";
-            return badOptionStatus;
+            return complain(err, complaint);
         }
+    }
+    if (log.append && log.name.empty()) {
+        return complain(err, "'--log-append' goes with '--log=NAME'");
     }
     switch (request.action) {
     case GnuAction::none:
@@ -155,11 +172,11 @@ std::optional<int> answerGnuOption(int argumentCount, const char* const* argumen
         receivedDataOptions = received;
         setOutgoingSettings(std::move(outgoing));
         chosenAlt = alt;
+        logOptions = std::move(log);
         return std::nullopt;
     case GnuAction::unrecognised:
-        err << "quirno: unrecognized option '" << arguments[request.argumentIndex] << "'\n"
-            << "Try 'quirno --help' for more information.\n";
-        return badOptionStatus;
+        return complain(err, std::string("unrecognized option '") +
+                                 arguments[request.argumentIndex] + "'");
     case GnuAction::help:
         printHelp(out);
         break;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/log_pieces.h"
 #include "app/received_data.h"
 #include "platform/serial/device/device_status.h"
 #include "serial/line_control.h"
@@ -39,11 +40,13 @@ bool isLineOption(const char* argument);
 // Takes one line option into control; false, with the reason in complaint, for a bad value.
 bool parseLineOption(const char* argument, LineControl& control, std::string& complaint);
 
-// The received data's options --timestamps[=FORMAT], --timestamp-gap=MS and --log-timestamps
-// are checked and put in force as the line options are (into receivedDataOptions).
+// The received data's options --timestamps[=FORMAT], --timestamp-gap=MS and --log-timestamps,
+// and the log's --log=NAME, --log-append and --log-split=daily|SIZE, are checked and put in
+// force as the line options are (into receivedDataOptions and logOptions).
 bool isReceiveOption(const char* argument);
-// Takes one of them into options; false, with the reason in complaint, for a bad value.
-bool parseReceiveOption(const char* argument, ReceivedDataOptions& options, std::string& complaint);
+// Takes one of them into options or log; false, with the reason in complaint, for a bad value.
+bool parseReceiveOption(const char* argument, ReceivedDataOptions& options, LogOptions& log,
+                        std::string& complaint);
 
 // --alt=auto|escape|8bit: how the terminal sends Alt with a key. auto (the default) leaves it to
 // the terminal's answers at start; escape takes every 8-bit Alt form for a character; 8bit takes

@@ -24,9 +24,10 @@ struct Option {
     Value value;
 };
 
-constexpr Option receiveOptions[] = {{"--timestamps", Value::optional},
-                                     {"--timestamp-gap", Value::required},
-                                     {"--log-timestamps", Value::none}};
+constexpr Option receiveOptions[] = {
+    {"--timestamps", Value::optional}, {"--timestamp-gap", Value::required},
+    {"--log-timestamps", Value::none}, {"--log", Value::required},
+    {"--log-append", Value::none},     {"--log-split", Value::required}};
 
 const Option* receiveOption(const char* argument) {
     for (const Option& option : receiveOptions) {
@@ -75,7 +76,7 @@ bool isReceiveOption(const char* argument) {
     return argument != nullptr && receiveOption(argument) != nullptr;
 }
 
-bool parseReceiveOption(const char* argument, ReceivedDataOptions& options,
+bool parseReceiveOption(const char* argument, ReceivedDataOptions& options, LogOptions& log,
                         std::string& complaint) {
     const Option* option = receiveOption(argument);
     const char* equals = std::strchr(argument, '=');
@@ -94,6 +95,17 @@ bool parseReceiveOption(const char* argument, ReceivedDataOptions& options,
     }
     if (std::strcmp(option->name, "--timestamp-gap") == 0) {
         return parseGap(value, options.hexGapMilliseconds, complaint);
+    }
+    if (std::strcmp(option->name, "--log") == 0) {
+        log.name = value;
+        return checkLogNameFields(log.name, complaint);
+    }
+    if (std::strcmp(option->name, "--log-append") == 0) {
+        log.append = true;
+        return true;
+    }
+    if (std::strcmp(option->name, "--log-split") == 0) {
+        return parseLogSplit(value, log.split, complaint);
     }
     options.logStamps = 1;
     return true;

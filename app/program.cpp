@@ -34,6 +34,7 @@ void start(const char* executablePath, int argumentCount, const char* const* arg
     if (terminal.exitRequested == 0) {
         drawStatusBar();
         startLineMode();
+        startLogAtStartUp();
     }
     // Also when the program is about to end: a first start shows it before the usage text.
     if (terminal.settingsLoaded == 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/data_log.h"
+#include "app/log_pieces.h"
 #include "app/outgoing.h"
 #include "app/receive_display.h"
 #include "app/shown_bytes.h"
@@ -23,7 +24,7 @@ public:
 };
 
 StoppedWallClock stoppedWallClock;
-WallClock* wallClock = &stoppedWallClock;
+WallClock* installedWallClock = &stoppedWallClock;
 int64_t startMilliseconds = 0;
 ReceiveDisplay display(StampFormat::time, 0);
 
@@ -50,8 +51,9 @@ bool logTakesStamps() {
 Arrival arrivalNow() {
     Arrival arrival;
     arrival.milliseconds = terminal.lastReceiveMs;
-    if (receivedDataOptions.screenStamps != 0 || receivedDataOptions.logStamps != 0) {
-        arrival.wall = wallClock->now();
+    if (receivedDataOptions.screenStamps != 0 || receivedDataOptions.logStamps != 0 ||
+        logOptions.split.kind == LogSplit::Kind::daily) {
+        arrival.wall = installedWallClock->now();
     }
     return arrival;
 }
@@ -59,9 +61,13 @@ Arrival arrivalNow() {
 } // namespace
 
 void startReceivedData(WallClock* clock) {
-    wallClock = clock != nullptr ? clock : &stoppedWallClock;
+    installedWallClock = clock != nullptr ? clock : &stoppedWallClock;
     startMilliseconds = serialService().clock().milliseconds();
     display = ReceiveDisplay(receivedDataOptions.stampFormat, startMilliseconds);
+}
+
+WallClock& wallClockInUse() {
+    return *installedWallClock;
 }
 
 int64_t receivedDataStart() {
@@ -70,7 +76,8 @@ int64_t receivedDataStart() {
 
 void resetReceivedData() {
     receivedDataOptions = ReceivedDataOptions();
-    wallClock = &stoppedWallClock;
+    installedWallClock = &stoppedWallClock;
+    logOptions = LogOptions();
     startMilliseconds = 0;
     display = ReceiveDisplay(StampFormat::time, 0);
 }
@@ -100,6 +107,7 @@ bool receiveBatch() {
                      receivedDataOptions.screenStamps != 0, receivedDataOptions.hexGapMilliseconds);
     }
     // log
+    splitLogForNewDay(arrival.wall, batch, received);
     if (staged) {
         keepStampedBatch(batch, received, arrival);
     } else {

@@ -33,6 +33,8 @@ extern ReceivedDataOptions receivedDataOptions;
 // Start-up: the moment the elapsed stamps count from, and where the local time comes from
 // (null: a clock that stands at its zero, as in tests that leave it out).
 void startReceivedData(WallClock* wallClock);
+// The local time as start-up put it in place.
+WallClock& wallClockInUse();
 // The moment the elapsed stamps count from, on the serial service's clock.
 int64_t receivedDataStart();
 // Options and every stage's state back to their values at program start (tests).

@@ -56,6 +56,14 @@ bool LogFile::write(const char* data, size_t size) {
     return fd_ >= 0 && writeAll(fd_, data, size);
 }
 
+uint64_t LogFile::size() const {
+    struct stat status {};
+    if (fd_ < 0 || fstat(fd_, &status) != 0 || status.st_size < 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(status.st_size);
+}
+
 void LogFile::close() {
     if (fd_ >= 0) {
         ::close(fd_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "platform/files/regular_file.h"
@@ -30,6 +31,8 @@ public:
     // Closes the file open before, then opens path; 1 on success.
     bool open(const char* path, Mode mode);
     bool isOpen() const { return fd_ >= 0; }
+    // The bytes the open file holds; 0 while closed.
+    uint64_t size() const;
     // The open file; none while closed.
     std::optional<FileIdentity> identity() const { return fileIdentityOf(fd_); }
 

@@ -7,15 +7,19 @@ Cases:
   stamps_screen_only    --timestamps: stamps on the screen, the log as received; Alt-T turns
                         them off.
   stamps_in_log         --timestamps=elapsed --log-timestamps: the log's lines carry the stamps.
+  split_flood           --log=NAME-%Y%m%d.log --log-split=256k under a flood of random bytes: the
+                        pieces, joined in order, are the flood, each but the last 256 KiB.
 """
 
+import glob
 import os
+import random
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    Simulator, case_arguments, cases_defined_in, copy_program, expect, past_about_screen,
+    Simulator, case_arguments, wait_until, cases_defined_in, copy_program, expect, past_about_screen,
     program_command, run_cases)
 from tmux_harness import TmuxSession  # noqa: E402
 
@@ -92,6 +96,41 @@ def case_stamps_in_log(options, folder):
     for line in readings:
         expect(re.fullmatch(rb"\d+\.\d\d\d [-+]\d\.\d+E[-+]\d\d V", line),
                f"a log line without its stamp: {line!r}")
+
+
+def piece_names(folder, prefix):
+    """The pieces of a split log in their order: the first, then .0001, .0002 ..."""
+    names = glob.glob(os.path.join(folder, prefix + "*"))
+    return sorted(names, key=lambda name: (len(name), name))
+
+
+def case_split_flood(options, folder):
+    size = 3_000_000
+    data = random.Random(size).randbytes(size)
+    flood_file = os.path.join(folder, "flood.bin")
+    with open(flood_file, "wb") as f:
+        f.write(data)
+    link = os.path.join(folder, "instrument")
+    # The flood starts as the program opens the line at start-up; the log runs from then on.
+    simulator = Simulator(options.sim, link, "--flood", str(size), "--flood-file", flood_file)
+    try:
+        terminal = Terminal(options.quirno, folder, link, "--log=flood-%Y%m%d.log",
+                            "--log-split=256k")
+        with terminal:
+            logged = lambda: sum(os.path.getsize(name)
+                                 for name in piece_names(folder, "flood-"))
+            wait_until(lambda: logged() >= size, 60, "the flood in the pieces")
+            terminal.quit()
+    finally:
+        simulator.stop()
+    names = piece_names(folder, "flood-")
+    expect(len(names) == (size + 262143) // 262144, f"{len(names)} pieces: {names}")
+    expect(re.fullmatch(r"flood-\d{8}\.log", os.path.basename(names[0])),
+           f"the first piece is {names[0]}")
+    joined = b"".join(read(name) for name in names)
+    expect(joined == data, "the pieces joined are not the flood")
+    expect(all(os.path.getsize(name) == 262144 for name in names[:-1]),
+           "a piece before the last is not 256 KiB")
 
 
 CASES = cases_defined_in(globals())

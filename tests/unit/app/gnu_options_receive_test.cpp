@@ -52,6 +52,19 @@ TEST_F(ReceiveOptionTest, GoodValuesAreInForceForTheRun) {
     }
 }
 
+TEST_F(ReceiveOptionTest, TheLogOptionsAreInForceForTheRun) {
+    EXPECT_EQ(answer({"--log-split=10M", "--log=%Y/run-%H%%.log", "--log-append"}), std::nullopt);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(logOptions.name, "%Y/run-%H%%.log");
+    EXPECT_TRUE(logOptions.append);
+    EXPECT_EQ(logOptions.split.kind, LogSplit::Kind::size);
+    EXPECT_EQ(logOptions.split.bytes, 10u << 20);
+    resetReceivedData();
+    EXPECT_EQ(answer({"--log-split=daily"}), std::nullopt) << "a split for the logs F3 starts";
+    EXPECT_TRUE(logOptions.name.empty());
+    EXPECT_EQ(logOptions.split.kind, LogSplit::Kind::daily);
+}
+
 TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
     struct Case {
         std::vector<std::string> words;
@@ -70,6 +83,14 @@ TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
          "invalid gap '0' for '--timestamp-gap': milliseconds from 1 to 86400000"},
         {{"--timestamp-gap=-5"},
          "invalid gap '-5' for '--timestamp-gap': milliseconds from 1 to 86400000"},
+        {{"--log=run-%F.log"},
+         "invalid field '%F' in '--log=run-%F.log': the fields are %Y %m %d %H %M %S and %%"},
+        {{"--log"}, "option '--log' requires an argument"},
+        {{"--log="}, "'--log' needs a file name"},
+        {{"--log-append"}, "'--log-append' goes with '--log=NAME'"},
+        {{"--log-split=weekly"},
+         "invalid argument 'weekly' for '--log-split': 'daily' or a size such as 1000000, 500k, "
+         "10M or 1G"},
         {{"--timestamp-gap=99999999999999999999"},
          "invalid gap '99999999999999999999' for '--timestamp-gap': milliseconds from 1 to "
          "86400000"},
@@ -81,6 +102,7 @@ TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
         EXPECT_EQ(out_.str(), "");
         EXPECT_EQ(err_.str(), complaintText(c.complaint));
         EXPECT_EQ(receivedDataOptions.screenStamps, 0) << "nothing is put in force";
+        EXPECT_TRUE(logOptions.name.empty());
     }
 }
 
