@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/gnu_options.h"
+#include "app/long_options.h"
 
 namespace {
 
@@ -16,39 +16,9 @@ constexpr Word flowWords[] = {{"none", static_cast<int>(SerialFlow::none)},
                               {"rtscts", static_cast<int>(SerialFlow::rtsCts)},
                               {"xonxoff", static_cast<int>(SerialFlow::xonXoff)}};
 constexpr Word switchWords[] = {{"on", 1}, {"off", 0}};
-
 constexpr Word altWords[] = {{"auto", static_cast<int>(AltOption::automatic)},
                              {"escape", static_cast<int>(AltOption::escape)},
                              {"8bit", static_cast<int>(AltOption::eightBit)}};
-
-constexpr const char* lineOptionNames[] = {"--flow", "--dtr", "--rts", "--baud-rates"};
-
-// Whether argument is the option name alone or with "=VALUE" after it.
-bool isOptionNamed(const char* argument, const char* name) {
-    const std::size_t length = std::strlen(name);
-    return std::strncmp(argument, name, length) == 0 &&
-           (argument[length] == '\0' || argument[length] == '=');
-}
-
-// The option's name when argument is a line option; null otherwise.
-const char* lineOptionName(const char* argument) {
-    for (const char* name : lineOptionNames) {
-        if (isOptionNamed(argument, name)) {
-            return name;
-        }
-    }
-    return nullptr;
-}
-
-// The value after "=", or null (with the complaint) when there is none.
-const char* optionValue(const char* argument, const char* name, std::string& complaint) {
-    const char* equals = std::strchr(argument, '=');
-    if (equals == nullptr) {
-        complaint = std::string("option '") + name + "' requires an argument";
-        return nullptr;
-    }
-    return equals + 1;
-}
 
 template <std::size_t count>
 bool lookUp(const char* name, const char* value, const Word (&words)[count], int& found,
@@ -107,47 +77,46 @@ bool parseRates(const char* value, std::vector<int32_t>& rates, std::string& com
     }
 }
 
-} // namespace
-
-bool isLineOption(const char* argument) {
-    return argument != nullptr && lineOptionName(argument) != nullptr;
-}
-
-bool parseLineOption(const char* argument, LineControl& control, std::string& complaint) {
-    const char* name = lineOptionName(argument);
-    const char* value = optionValue(argument, name, complaint);
-    if (value == nullptr) {
+// --dtr and --rts: the line's level at every open, and that the option named it.
+bool parseSwitch(const char* name, const char* value, uint16_t line, bool& level,
+                 LineControl& control, std::string& complaint) {
+    int found = 0;
+    if (!lookUp(name, value, switchWords, found, complaint)) {
         return false;
     }
-    int found = 0;
-    if (std::strcmp(name, "--flow") == 0) {
-        if (!lookUp(name, value, flowWords, found, complaint)) {
-            return false;
-        }
-        control.flow = static_cast<SerialFlow>(found);
-    } else if (std::strcmp(name, "--dtr") == 0 || std::strcmp(name, "--rts") == 0) {
-        if (!lookUp(name, value, switchWords, found, complaint)) {
-            return false;
-        }
-        const bool dtr = std::strcmp(name, "--dtr") == 0;
-        (dtr ? control.dtr : control.rts) = found != 0;
-        control.linesGiven |= dtr ? serialModemDtr : serialModemRts;
-    } else {
-        return parseRates(value, control.baudRates, complaint);
-    }
+    level = found != 0;
+    control.linesGiven |= line;
     return true;
 }
 
-bool isAltOption(const char* argument) {
-    return argument != nullptr && isOptionNamed(argument, "--alt");
-}
+} // namespace
 
-bool parseAltOption(const char* argument, AltOption& alt, std::string& complaint) {
-    const char* value = optionValue(argument, "--alt", complaint);
+bool parseFlowOption(const char* value, ProgramOptions& options, std::string& complaint) {
     int found = 0;
-    if (value == nullptr || !lookUp("--alt", value, altWords, found, complaint)) {
+    if (!lookUp("--flow", value, flowWords, found, complaint)) {
         return false;
     }
-    alt = static_cast<AltOption>(found);
+    options.line.flow = static_cast<SerialFlow>(found);
+    return true;
+}
+
+bool parseDtrOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseSwitch("--dtr", value, serialModemDtr, options.line.dtr, options.line, complaint);
+}
+
+bool parseRtsOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseSwitch("--rts", value, serialModemRts, options.line.rts, options.line, complaint);
+}
+
+bool parseBaudRatesOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseRates(value, options.line.baudRates, complaint);
+}
+
+bool parseAltOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    int found = 0;
+    if (!lookUp("--alt", value, altWords, found, complaint)) {
+        return false;
+    }
+    options.alt = static_cast<AltOption>(found);
     return true;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/gnu_options.h"
+#include "app/long_options.h"
 
 namespace {
 
@@ -16,29 +16,6 @@ constexpr FormatWord formatWords[] = {{"time", StampFormat::time},
                                       {"iso", StampFormat::iso},
                                       {"elapsed", StampFormat::elapsed},
                                       {"delta", StampFormat::delta}};
-
-// Each option's name and whether it takes a value: always, never, or optionally.
-enum class Value { required, none, optional };
-struct Option {
-    const char* name;
-    Value value;
-};
-
-constexpr Option receiveOptions[] = {
-    {"--timestamps", Value::optional}, {"--timestamp-gap", Value::required},
-    {"--log-timestamps", Value::none}, {"--log", Value::required},
-    {"--log-append", Value::none},     {"--log-split", Value::required}};
-
-const Option* receiveOption(const char* argument) {
-    for (const Option& option : receiveOptions) {
-        const std::size_t length = std::strlen(option.name);
-        if (std::strncmp(argument, option.name, length) == 0 &&
-            (argument[length] == '\0' || argument[length] == '=')) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
 
 bool parseFormat(const char* value, StampFormat& format, std::string& complaint) {
     for (const FormatWord& word : formatWords) {
@@ -72,41 +49,30 @@ bool parseGap(const char* value, int32_t& gap, std::string& complaint) {
 
 } // namespace
 
-bool isReceiveOption(const char* argument) {
-    return argument != nullptr && receiveOption(argument) != nullptr;
+bool parseTimestampsOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    options.received.screenStamps = 1;
+    return value == nullptr || parseFormat(value, options.received.stampFormat, complaint);
 }
 
-bool parseReceiveOption(const char* argument, ReceivedDataOptions& options, LogOptions& log,
-                        std::string& complaint) {
-    const Option* option = receiveOption(argument);
-    const char* equals = std::strchr(argument, '=');
-    if (option->value == Value::required && equals == nullptr) {
-        complaint = std::string("option '") + option->name + "' requires an argument";
-        return false;
-    }
-    if (option->value == Value::none && equals != nullptr) {
-        complaint = std::string("option '") + option->name + "' doesn't allow an argument";
-        return false;
-    }
-    const char* value = equals != nullptr ? equals + 1 : nullptr;
-    if (std::strcmp(option->name, "--timestamps") == 0) {
-        options.screenStamps = 1;
-        return value == nullptr || parseFormat(value, options.stampFormat, complaint);
-    }
-    if (std::strcmp(option->name, "--timestamp-gap") == 0) {
-        return parseGap(value, options.hexGapMilliseconds, complaint);
-    }
-    if (std::strcmp(option->name, "--log") == 0) {
-        log.name = value;
-        return checkLogNameFields(log.name, complaint);
-    }
-    if (std::strcmp(option->name, "--log-append") == 0) {
-        log.append = true;
-        return true;
-    }
-    if (std::strcmp(option->name, "--log-split") == 0) {
-        return parseLogSplit(value, log.split, complaint);
-    }
-    options.logStamps = 1;
+bool parseTimestampGapOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseGap(value, options.received.hexGapMilliseconds, complaint);
+}
+
+bool parseLogTimestampsOption(const char*, ProgramOptions& options, std::string&) {
+    options.received.logStamps = 1;
     return true;
+}
+
+bool parseLogOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    options.log.name = value;
+    return checkLogNameFields(options.log.name, complaint);
+}
+
+bool parseLogAppendOption(const char*, ProgramOptions& options, std::string&) {
+    options.log.append = true;
+    return true;
+}
+
+bool parseLogSplitOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseLogSplit(value, options.log.split, complaint);
 }

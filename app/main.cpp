@@ -55,7 +55,8 @@ void resetScreenForOutOfMemory() {
 
 int main(int argc, char** argv) {
     reserveStandardDescriptors();
-    if (const std::optional<int> status = answerGnuOption(argc, argv, std::cout, std::cerr)) {
+    const OptionsReading options = readProgramOptions(argc, argv);
+    if (const std::optional<int> status = answerGnuOption(options, std::cout, std::cerr)) {
         return *status;
     }
     installSignalHandlers();
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     KeyDecoder::Options decoding;
     decoding.shiftF1F2AsF11F12 = capabilities.linuxConsole;
     decoding.utf8Input = capabilities.utf8;
-    decoding.eightBitForms = eightBitFormsFor(altOption(), session);
+    decoding.eightBitForms = eightBitFormsFor(options.options.alt, session);
     decoding.chordActs = extendedKeyHasCommand;
     TerminalKeyboard keys(STDIN_FILENO, systemMonotonicClock(), decoding);
     console().attach(display);
@@ -92,5 +93,5 @@ int main(int argc, char** argv) {
     environment.utf8Output = capabilities.utf8;
     environment.clock = &wallClock;
     environment.wallClock = &localWallClock();
-    return runProgram(argc, argv, environment);
+    return runProgram(options.options, environment);
 }

@@ -1,48 +1,15 @@
-#include "app/outgoing_options.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "app/byte_escapes.h"
+#include "app/long_options.h"
 
 namespace {
 
 // The longest delay or wait an option takes: a minute.
 constexpr long maxMilliseconds = 60000;
-
-enum class Name { lineMode, lineEnd, echo, omap, imap, charDelay, lineDelay, wait, waitTimeout };
-
-struct Option {
-    const char* text;
-    Name name;
-    bool takesValue;
-};
-
-constexpr Option options[] = {
-    {"--line-mode", Name::lineMode, false},
-    {"--line-end", Name::lineEnd, true},
-    {"--echo", Name::echo, false},
-    {"--omap", Name::omap, true},
-    {"--imap", Name::imap, true},
-    {"--tx-char-delay", Name::charDelay, true},
-    {"--tx-line-delay", Name::lineDelay, true},
-    {"--tx-wait", Name::wait, true},
-    {"--tx-wait-timeout", Name::waitTimeout, true},
-};
-
-// The option that argument is, alone or with "=VALUE"; null for none.
-const Option* optionOf(const char* argument) {
-    for (const auto& option : options) {
-        const std::size_t length = std::strlen(option.text);
-        if (std::strncmp(argument, option.text, length) == 0 &&
-            (argument[length] == '\0' || argument[length] == '=')) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
 
 bool parseMilliseconds(const char* name, const char* value, int32_t& result,
                        std::string& complaint) {
@@ -99,40 +66,43 @@ bool parseMap(const char* name, const char* value, LineEndMap& map, std::string&
 
 } // namespace
 
-bool isOutgoingOption(const char* argument) {
-    return argument != nullptr && optionOf(argument) != nullptr;
+bool parseLineModeOption(const char*, ProgramOptions& options, std::string&) {
+    options.outgoing.lineMode = true;
+    return true;
 }
 
-bool parseOutgoingOption(const char* argument, OutgoingSettings& settings, std::string& complaint) {
-    const Option* option = optionOf(argument);
-    const char* equals = std::strchr(argument, '=');
-    if (option->takesValue != (equals != nullptr)) {
-        complaint = std::string("option '") + option->text +
-                    (option->takesValue ? "' requires an argument" : "' doesn't allow an argument");
-        return false;
-    }
-    const char* value = equals != nullptr ? equals + 1 : "";
-    switch (option->name) {
-    case Name::lineMode:
-        settings.lineMode = true;
-        return true;
-    case Name::echo:
-        settings.echo = true;
-        return true;
-    case Name::lineEnd:
-        return parseLineEnd(value, settings.lineEnd, complaint);
-    case Name::omap:
-        return parseMap(option->text, value, settings.outputMap, complaint);
-    case Name::imap:
-        return parseMap(option->text, value, settings.inputMap, complaint);
-    case Name::charDelay:
-        return parseMilliseconds(option->text, value, settings.pacing.charDelayMs, complaint);
-    case Name::lineDelay:
-        return parseMilliseconds(option->text, value, settings.pacing.lineDelayMs, complaint);
-    case Name::wait:
-        return parseWaitCharacter(value, settings.pacing.waitCharacter, complaint);
-    case Name::waitTimeout:
-        return parseMilliseconds(option->text, value, settings.pacing.waitTimeoutMs, complaint);
-    }
-    return false;
+bool parseEchoOption(const char*, ProgramOptions& options, std::string&) {
+    options.outgoing.echo = true;
+    return true;
+}
+
+bool parseLineEndOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseLineEnd(value, options.outgoing.lineEnd, complaint);
+}
+
+bool parseOmapOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseMap("--omap", value, options.outgoing.outputMap, complaint);
+}
+
+bool parseImapOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseMap("--imap", value, options.outgoing.inputMap, complaint);
+}
+
+bool parseTxCharDelayOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseMilliseconds("--tx-char-delay", value, options.outgoing.pacing.charDelayMs,
+                             complaint);
+}
+
+bool parseTxLineDelayOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseMilliseconds("--tx-line-delay", value, options.outgoing.pacing.lineDelayMs,
+                             complaint);
+}
+
+bool parseTxWaitOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseWaitCharacter(value, options.outgoing.pacing.waitCharacter, complaint);
+}
+
+bool parseTxWaitTimeoutOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    return parseMilliseconds("--tx-wait-timeout", value, options.outgoing.pacing.waitTimeoutMs,
+                             complaint);
 }

@@ -24,10 +24,9 @@ constexpr char closingMessageIn7Bits[] = ">QUIRNO terminated normally.\n";
 constexpr char logIncompleteMessage[] =
     "ERROR:  Log file write failed at exit, the log misses its last bytes.\n";
 
-void start(const char* executablePath, int argumentCount, const char* const* arguments,
-           WallClock* wallClock) {
+void start(const char* executablePath, const ProgramOptions& options, WallClock* wallClock) {
     initialiseState(executablePath);
-    applySettingsAndOptions(argumentCount, arguments);
+    applySettingsAndOptions(options);
     startReceivedData(wallClock);
     terminal.localEcho = outgoingSettings().echo ? 1 : 0;
     startScrollback();
@@ -60,13 +59,12 @@ bool shutDown() {
 
 } // namespace
 
-int runProgram(int argumentCount, const char* const* arguments,
-               const ProgramEnvironment& environment) {
+int runProgram(const ProgramOptions& options, const ProgramEnvironment& environment) {
     std::ostream& out = environment.out != nullptr ? *environment.out : std::cout;
     if (environment.clock != nullptr) {
         terminal.clock = environment.clock;
     }
-    start(environment.executablePath, argumentCount, arguments, environment.wallClock);
+    start(environment.executablePath, options, environment.wallClock);
     runMainLoop();
     const bool logWritten = shutDown();
 

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 
+#include "app/program_options.h"
 #include "util/clock.h"
 #include "util/wall_time.h"
 
@@ -26,5 +27,4 @@ struct ProgramEnvironment {
 };
 
 // 0 after a normal end with the closing message, 1 after the usage text.
-int runProgram(int argumentCount, const char* const* arguments,
-               const ProgramEnvironment& environment);
+int runProgram(const ProgramOptions& options, const ProgramEnvironment& environment);

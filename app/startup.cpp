@@ -3,10 +3,7 @@
 #include <optional>
 #include <string>
 #include <strings.h>
-#include <vector>
 
-#include "app/gnu_options.h"
-#include "app/outgoing_options.h"
 #include "app/settings_file.h"
 #include "platform/files/program_location.h"
 #include "platform/files/text_file.h"
@@ -122,12 +119,16 @@ void initialiseState(const char* executablePath) {
     clearStateForStart();
 }
 
-void applySettingsAndOptions(int argumentCount, const char* const* arguments) {
-    // Port paths given on the command line must be known before the first port is opened.
-    std::vector<bool> portPathOption(static_cast<size_t>(argumentCount > 0 ? argumentCount : 0));
-    for (int i = 1; i < argumentCount; ++i) {
-        portPathOption[i] = parsePortPathOption(arguments[i]);
+void applySettingsAndOptions(const ProgramOptions& options) {
+    // The ports' paths and line control must be in force before the first port is opened.
+    setProgramOptions(options);
+    for (const PortPath& mapping : options.portPaths) {
+        mapPortPath(mapping.port, mapping.path);
     }
+    setLineControl(options.line);
+    receivedDataOptions = options.received;
+    logOptions = options.log;
+    setOutgoingSettings(options.outgoing);
 
     TextInputFile settingsFile;
     const bool settingsOpened = settingsFile.open(settingsPath.text());
@@ -163,12 +164,8 @@ void applySettingsAndOptions(int argumentCount, const char* const* arguments) {
     }
     savedPortSettings = port.settings();
 
-    for (int i = 1; i < argumentCount; ++i) {
-        if (!portPathOption[i] && arguments[i] != nullptr && !isLineOption(arguments[i]) &&
-            !isReceiveOption(arguments[i]) && !isOutgoingOption(arguments[i]) &&
-            !isAltOption(arguments[i])) {
-            applyOption(arguments[i]);
-        }
+    for (const std::string& argument : options.startArguments) {
+        applyOption(argument.c_str());
     }
 
     screenInfo = console().readScreenInfo();

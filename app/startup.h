@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/program_options.h"
 #include "util/string.h"
 
 // Start-up, in two steps run by the program entry before the main loop.
@@ -14,8 +15,9 @@ String settingsFileBeside(const char* executablePath);
 // directory (where ALT-Fn scripts are looked for) with it.
 void initialiseState(const char* executablePath);
 
-// Settings file, port, text mode and colours, then the command-line options in their order.
-// A settings record with an unknown port or rate is not used: the start is as without the file,
-// with an annotation that says so queued for the first pass. arguments[0] is the program's own
-// name and is skipped.
-void applySettingsAndOptions(int argumentCount, const char* const* arguments);
+// Puts the options read in force (port paths, line control, the received data's options;
+// programOptions() for later users), then takes the settings file, port, text mode and colours,
+// then the slash options and SCRIPT in their order. A settings record with an unknown port or
+// rate is not used: the start is as without the file, with an annotation that says so queued
+// for the first pass.
+void applySettingsAndOptions(const ProgramOptions& options);

@@ -67,9 +67,8 @@ struct Harness {
         resetTerminalState();
         resetScreenModel();
         console().setTextMode(text_modes::colour80x25);
-        const char* const arguments[] = {executable.c_str()};
         initialiseState(executable.c_str());
-        applySettingsAndOptions(1, arguments);
+        applySettingsAndOptions({});
         drawStatusBar();
     }
 

@@ -54,17 +54,18 @@ bool directoryWritable(const std::string& directory) {
 }
 
 std::string userConfigDirectory(const std::string& programName) {
-    std::string base;
+    const std::string directory = userConfigPath(programName);
+    return !directory.empty() && makeDirectories(directory) ? directory : std::string();
+}
+
+std::string userConfigPath(const std::string& programName) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') {
-        base = configHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') {
-            return {};
-        }
-        base = std::string(home) + "/.config";
+        return std::string(configHome) + "/" + programName;
     }
-    const std::string directory = base + "/" + programName;
-    return makeDirectories(directory) ? directory : std::string();
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        return {};
+    }
+    return std::string(home) + "/.config/" + programName;
 }

@@ -17,3 +17,5 @@ bool directoryWritable(const std::string& directory);
 // variable holds an absolute path, else $HOME/.config/<name>; created when missing. Empty when
 // neither is known or the directory cannot be made.
 std::string userConfigDirectory(const std::string& programName);
+// The same directory's path, neither made nor looked for; empty when neither variable is known.
+std::string userConfigPath(const std::string& programName);

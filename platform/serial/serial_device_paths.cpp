@@ -43,19 +43,33 @@ std::string serialDevicePath(int16_t port) {
     return families[port / 4] + std::to_string(port % 4);
 }
 
-bool parsePortPathOption(const char* argument) {
-    if (argument == nullptr || argument[0] != '/') {
-        return false;
-    }
-    int number = portNumberOfOption(argument + 1);
+bool parsePortPath(const char* text, int16_t& port, std::string& path) {
+    const int number = text != nullptr ? portNumberOfOption(text) : 0;
     if (number == 0) {
         return false;
     }
-    const char* path = std::strchr(argument, '=') + 1;
-    if (*path == '\0') {
+    const char* name = std::strchr(text, '=') + 1;
+    if (*name == '\0') {
         return false;
     }
-    overrides[number - 1] = path;
+    port = static_cast<int16_t>(number - 1);
+    path = name;
+    return true;
+}
+
+void mapPortPath(int16_t port, const std::string& path) {
+    if (port >= 0 && port < static_cast<int16_t>(overrides.size())) {
+        overrides[port] = path;
+    }
+}
+
+bool parsePortPathOption(const char* argument) {
+    int16_t port = 0;
+    std::string path;
+    if (argument == nullptr || argument[0] != '/' || !parsePortPath(argument + 1, port, path)) {
+        return false;
+    }
+    mapPortPath(port, path);
     return true;
 }
 

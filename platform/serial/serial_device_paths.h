@@ -9,10 +9,16 @@
 // The device path of port index 0 to 11; empty for any other index.
 std::string serialDevicePath(int16_t port);
 
-// Takes "/COMn=PATH" (n 1 to 12, letters in any case, PATH not empty) and maps COMn to PATH for
-// the rest of the run. PATH may also name a network port (network_address.h); the service
-// tells the two apart when it opens the port. False, changing nothing, for any other argument,
-// so that the start-up code can hand it to its other rules.
+// Reads "COMn=PATH" (n 1 to 12, letters in any case, PATH not empty) into COMn's index and PATH.
+// PATH may also name a network port (network_address.h); the service tells the two apart when it
+// opens the port. False, changing nothing, for any other text.
+bool parsePortPath(const char* text, int16_t& port, std::string& path);
+
+// Maps the port index (0 to 11) to path for the rest of the run; other indexes are ignored.
+void mapPortPath(int16_t port, const std::string& path);
+
+// Takes "/COMn=PATH" and maps COMn to PATH (parsePortPath, mapPortPath). False, changing nothing,
+// for any other argument.
 bool parsePortPathOption(const char* argument);
 
 // True when path names a pseudo-terminal's slave itself (/dev/pts/N), not through a symbolic

@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "app/gnu_options.h"
+#include "tests/unit/app/command_line.h"
 
 // answerGnuOption on a command line of words (the program's name put before them), with what it
 // writes kept.
 class GnuOptionAnswerTest : public ::testing::Test {
 protected:
     std::optional<int> answer(std::vector<std::string> words) {
-        words.insert(words.begin(), "quirno");
-        std::vector<const char*> arguments;
-        for (const std::string& word : words) {
-            arguments.push_back(word.c_str());
-        }
-        return answerGnuOption(static_cast<int>(arguments.size()), arguments.data(), out_, err_);
+        return answerGnuOption(readCommandLine(std::move(words)), out_, err_);
     }
 
     // A bad value's complaint as the program writes it.

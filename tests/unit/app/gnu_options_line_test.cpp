@@ -1,18 +1,16 @@
+#include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/gnu_options.h"
 #include "platform/serial/serial_service.h"
 #include "serial/line_control.h"
-#include "tests/unit/app/gnu_option_fixture.h"
+#include "tests/unit/app/command_line.h"
 
 namespace {
 
-class LineOptionTest : public GnuOptionAnswerTest {
-protected:
-    void TearDown() override { setLineControl({}); }
-};
-
-TEST_F(LineOptionTest, GoodValuesAreInForceForTheRun) {
+TEST(LineOptions, GoodValuesAreTakenIntoTheRecord) {
     struct Case {
         const char* name;
         std::vector<std::string> words;
@@ -62,18 +60,16 @@ TEST_F(LineOptionTest, GoodValuesAreInForceForTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setLineControl({});
-        EXPECT_EQ(answer(c.words), std::nullopt);
-        EXPECT_EQ(err_.str(), "");
-        EXPECT_EQ(lineControl().flow, c.flow);
-        EXPECT_EQ(lineControl().dtr, c.dtr);
-        EXPECT_EQ(lineControl().rts, c.rts);
-        EXPECT_EQ(lineControl().baudRates, c.rates);
-        EXPECT_EQ(lineControl().linesGiven, c.linesGiven);
+        const LineControl line = optionsOf(c.words).line;
+        EXPECT_EQ(line.flow, c.flow);
+        EXPECT_EQ(line.dtr, c.dtr);
+        EXPECT_EQ(line.rts, c.rts);
+        EXPECT_EQ(line.baudRates, c.rates);
+        EXPECT_EQ(line.linesGiven, c.linesGiven);
     }
 }
 
-TEST_F(LineOptionTest, BadValuesEndTheRunWithStatusTwo) {
+TEST(LineOptions, BadValuesEndTheRunWithStatusTwo) {
     struct Case {
         std::vector<std::string> words;
         const char* complaint;
@@ -114,28 +110,27 @@ TEST_F(LineOptionTest, BadValuesEndTheRunWithStatusTwo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front());
-        err_.str("");
-        EXPECT_EQ(answer(c.words), 2);
-        EXPECT_EQ(out_.str(), "");
-        EXPECT_EQ(err_.str(), complaintText(c.complaint));
-        EXPECT_EQ(lineControl().flow, SerialFlow::none) << "nothing is put in force";
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(answerGnuOption(readCommandLine(c.words), out, err), 2);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), std::string("quirno: ") + c.complaint +
+                                 "\nTry 'quirno --help' for more information.\n");
     }
 }
 
-TEST_F(LineOptionTest, TheyNeitherDecideNorHideTheOptionThatDoes) {
-    EXPECT_EQ(
-        findGnuOption(3, std::vector<const char*>{"quirno", "--flow=rtscts", "--ports"}.data())
-            .argumentIndex,
-        2);
-    EXPECT_EQ(answer({"--help", "--flow=bad"}), 0) << "the deciding option comes first";
-    EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(answer({"--flow=rtscts", "--version"}), 0);
-    EXPECT_EQ(lineControl().flow, SerialFlow::none) << "an answered run opens no port";
-    EXPECT_EQ(answer({"--flow=rtscts", "--flows=none"}), 2) << "no abbreviations, no extensions";
-    EXPECT_NE(err_.str().find("unrecognized option '--flows=none'"), std::string::npos);
+TEST(LineOptions, TheyNeitherDecideNorHideTheOptionThatDoes) {
+    EXPECT_EQ(readCommandLine({"--flow=rtscts", "--ports"}).options.action, OptionAction::ports);
+    const OptionsReading help = readCommandLine({"--help", "--flow=bad"});
+    EXPECT_EQ(help.error, "") << "the deciding option comes first";
+    EXPECT_EQ(help.options.action, OptionAction::help);
+    EXPECT_NE(readCommandLine({"--flow=rtscts", "--flows=none"})
+                  .error.find("unrecognized option '--flows=none'"),
+              std::string::npos)
+        << "no abbreviations, no extensions";
 }
 
-TEST_F(LineOptionTest, AltOptionSaysHowTheTerminalSendsAlt) {
+TEST(LineOptions, AltOptionSaysHowTheTerminalSendsAlt) {
     struct Case {
         std::vector<std::string> words;
         AltOption alt;
@@ -148,19 +143,16 @@ TEST_F(LineOptionTest, AltOptionSaysHowTheTerminalSendsAlt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front());
-        EXPECT_EQ(answer({"--alt=escape"}), std::nullopt);
-        EXPECT_EQ(answer(c.words), std::nullopt);
-        EXPECT_EQ(altOption(), c.alt);
+        EXPECT_EQ(optionsOf(c.words).alt, c.alt);
     }
-    EXPECT_EQ(answer({"--alt=8-bit"}), 2);
-    EXPECT_EQ(answer({"--alt"}), 2);
-    EXPECT_EQ(err_.str(), "quirno: invalid argument '8-bit' for '--alt'\n"
-                          "Valid arguments are: 'auto' 'escape' '8bit'\n"
-                          "Try 'quirno --help' for more information.\n"
-                          "quirno: option '--alt' requires an argument\n"
-                          "Try 'quirno --help' for more information.\n");
-    EXPECT_EQ(answer({"--alt=8bit", "--ports"}), 0) << "it does not decide";
-    EXPECT_EQ(altOption(), AltOption::automatic) << "an answered run starts no terminal";
+    EXPECT_EQ(readCommandLine({"--alt=8-bit"}).error,
+              "quirno: invalid argument '8-bit' for '--alt'\n"
+              "Valid arguments are: 'auto' 'escape' '8bit'\n"
+              "Try 'quirno --help' for more information.\n");
+    EXPECT_EQ(readCommandLine({"--alt"}).error, "quirno: option '--alt' requires an argument\n"
+                                                "Try 'quirno --help' for more information.\n");
+    EXPECT_EQ(readCommandLine({"--alt=8bit", "--ports"}).options.action, OptionAction::ports)
+        << "it does not decide";
 }
 
 } // namespace

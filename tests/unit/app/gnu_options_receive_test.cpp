@@ -11,7 +11,7 @@ protected:
     void TearDown() override { resetReceivedData(); }
 };
 
-TEST_F(ReceiveOptionTest, GoodValuesAreInForceForTheRun) {
+TEST_F(ReceiveOptionTest, GoodValuesAreTakenIntoTheRecord) {
     struct Case {
         const char* name;
         std::vector<std::string> words;
@@ -42,27 +42,26 @@ TEST_F(ReceiveOptionTest, GoodValuesAreInForceForTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetReceivedData();
         EXPECT_EQ(answer(c.words), std::nullopt);
         EXPECT_EQ(err_.str(), "");
-        EXPECT_EQ(receivedDataOptions.screenStamps, c.screenStamps);
-        EXPECT_EQ(receivedDataOptions.logStamps, c.logStamps);
-        EXPECT_EQ(receivedDataOptions.stampFormat, c.format);
-        EXPECT_EQ(receivedDataOptions.hexGapMilliseconds, c.gap);
+        const ReceivedDataOptions received = optionsOf(c.words).received;
+        EXPECT_EQ(received.screenStamps, c.screenStamps);
+        EXPECT_EQ(received.logStamps, c.logStamps);
+        EXPECT_EQ(received.stampFormat, c.format);
+        EXPECT_EQ(received.hexGapMilliseconds, c.gap);
     }
 }
 
-TEST_F(ReceiveOptionTest, TheLogOptionsAreInForceForTheRun) {
-    EXPECT_EQ(answer({"--log-split=10M", "--log=%Y/run-%H%%.log", "--log-append"}), std::nullopt);
-    EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(logOptions.name, "%Y/run-%H%%.log");
-    EXPECT_TRUE(logOptions.append);
-    EXPECT_EQ(logOptions.split.kind, LogSplit::Kind::size);
-    EXPECT_EQ(logOptions.split.bytes, 10u << 20);
-    resetReceivedData();
-    EXPECT_EQ(answer({"--log-split=daily"}), std::nullopt) << "a split for the logs F3 starts";
-    EXPECT_TRUE(logOptions.name.empty());
-    EXPECT_EQ(logOptions.split.kind, LogSplit::Kind::daily);
+TEST_F(ReceiveOptionTest, TheLogOptionsAreTakenIntoTheRecord) {
+    const LogOptions log =
+        optionsOf({"--log-split=10M", "--log=%Y/run-%H%%.log", "--log-append"}).log;
+    EXPECT_EQ(log.name, "%Y/run-%H%%.log");
+    EXPECT_TRUE(log.append);
+    EXPECT_EQ(log.split.kind, LogSplit::Kind::size);
+    EXPECT_EQ(log.split.bytes, 10u << 20);
+    const LogOptions daily = optionsOf({"--log-split=daily"}).log;
+    EXPECT_TRUE(daily.name.empty()) << "a split for the logs F3 starts";
+    EXPECT_EQ(daily.split.kind, LogSplit::Kind::daily);
 }
 
 TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
@@ -101,8 +100,6 @@ TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
         EXPECT_EQ(answer(c.words), 2);
         EXPECT_EQ(out_.str(), "");
         EXPECT_EQ(err_.str(), complaintText(c.complaint));
-        EXPECT_EQ(receivedDataOptions.screenStamps, 0) << "nothing is put in force";
-        EXPECT_TRUE(logOptions.name.empty());
     }
 }
 

@@ -6,25 +6,10 @@
 
 #include "app/gnu_options.h"
 #include "platform/serial/serial_device_paths.h"
+#include "tests/unit/app/command_line.h"
 #include "ui/version.h"
 
 namespace {
-
-// argv as main receives it: the program's name first.
-struct CommandLine {
-    explicit CommandLine(std::vector<std::string> words) : words_(std::move(words)) {
-        pointers_.push_back("quirno");
-        for (const std::string& word : words_) {
-            pointers_.push_back(word.c_str());
-        }
-    }
-    int count() const { return static_cast<int>(pointers_.size()); }
-    const char* const* arguments() const { return pointers_.data(); }
-
-private:
-    std::vector<std::string> words_;
-    std::vector<const char*> pointers_;
-};
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -35,40 +20,72 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-TEST(GnuOptions, TheFirstDoubleHyphenArgumentDecides) {
+TEST(GnuOptions, TheFirstDoubleHyphenArgumentThatAnswersDecides) {
     struct Case {
         const char* name;
         std::vector<std::string> words;
-        GnuAction action;
-        int index;
+        OptionAction action;
+        std::vector<std::string> startArguments;
+        const char* refused = nullptr;
     };
     const Case cases[] = {
-        {"no arguments", {}, GnuAction::none, 0},
+        {"no arguments", {}, OptionAction::start, {}},
         {"only slash options and a script",
          {"/M", "/$B", "/COM1=/dev/pts/3", "test"},
-         GnuAction::none,
-         0},
-        {"help", {"--help"}, GnuAction::help, 1},
-        {"version", {"--version"}, GnuAction::version, 1},
-        {"ports", {"--ports"}, GnuAction::ports, 1},
-        {"after slash options", {"/50", "/COM2=/dev/pts/1", "--ports"}, GnuAction::ports, 3},
-        {"after a script name", {"test", "--help"}, GnuAction::help, 2},
-        {"the first of two wins", {"--version", "--help"}, GnuAction::version, 1},
-        {"an unknown one before a known one", {"--verbose", "--help"}, GnuAction::unrecognised, 1},
-        {"no abbreviations", {"--he"}, GnuAction::unrecognised, 1},
-        {"no argument taken", {"--help=all"}, GnuAction::unrecognised, 1},
-        {"case matters", {"--HELP"}, GnuAction::unrecognised, 1},
-        {"a bare -- is a slash-rule argument", {"--"}, GnuAction::none, 0},
-        {"one hyphen is a slash-rule argument", {"-h", "-help"}, GnuAction::none, 0},
-        {"inside a script command", {"/$--help", "/?"}, GnuAction::none, 0},
+         OptionAction::start,
+         {"/M", "/$B", "test"}},
+        {"help", {"--help"}, OptionAction::help, {}},
+        {"version", {"--version"}, OptionAction::version, {}},
+        {"ports", {"--ports"}, OptionAction::ports, {}},
+        {"profiles", {"--profiles"}, OptionAction::profiles, {}},
+        {"after slash options",
+         {"/50", "/COM2=/dev/pts/1", "--ports"},
+         OptionAction::ports,
+         {"/50"}},
+        {"after a script name", {"test", "--help"}, OptionAction::help, {"test"}},
+        {"what follows is not read", {"--help", "after"}, OptionAction::help, {}},
+        {"the first of two wins", {"--version", "--help"}, OptionAction::version, {}},
+        {"an unknown one before a known one",
+         {"--verbose", "--help"},
+         OptionAction::start,
+         {},
+         "'--verbose'"},
+        {"no abbreviations", {"--he"}, OptionAction::start, {}, "'--he'"},
+        {"no argument taken", {"--help=all"}, OptionAction::start, {}, "'--help=all'"},
+        {"case matters", {"--HELP"}, OptionAction::start, {}, "'--HELP'"},
+        {"a bare -- is a slash-rule argument", {"--"}, OptionAction::start, {"--"}},
+        {"one hyphen is a slash-rule argument",
+         {"-h", "-help"},
+         OptionAction::start,
+         {"-h", "-help"}},
+        {"inside a script command", {"/$--help", "/?"}, OptionAction::start, {"/$--help", "/?"}},
+        {"a port option that does not parse is a script name",
+         {"/COM13=/dev/null", "/COM1="},
+         OptionAction::start,
+         {"/COM13=/dev/null", "/COM1="}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommandLine line(c.words);
-        const GnuOptionRequest request = findGnuOption(line.count(), line.arguments());
-        EXPECT_EQ(request.action, c.action);
-        EXPECT_EQ(request.argumentIndex, c.index);
+        const OptionsReading reading = readCommandLine(c.words);
+        if (c.refused != nullptr) {
+            EXPECT_EQ(reading.error, std::string("quirno: unrecognized option ") + c.refused +
+                                         "\nTry 'quirno --help' for more information.\n");
+            continue;
+        }
+        EXPECT_EQ(reading.error, "");
+        EXPECT_EQ(reading.options.action, c.action);
+        EXPECT_EQ(reading.options.startArguments, c.startArguments);
     }
+}
+
+TEST(GnuOptions, PortPathsOfBothSpellingsKeepTheirOrder) {
+    const ProgramOptions options =
+        optionsOf({"/com2=/dev/first", "--port=COM2=/dev/second", "/COM12=tcp:host:7", "x"});
+    EXPECT_EQ(options.portPaths,
+              (std::vector<PortPath>{{1, "/dev/first"}, {1, "/dev/second"}, {11, "tcp:host:7"}}));
+    EXPECT_EQ(options.startArguments, std::vector<std::string>{"x"});
+    EXPECT_NE(readCommandLine({"--port=COM13=/dev/null"}).error.find("invalid argument"),
+              std::string::npos);
 }
 
 class AnsweredOption : public ::testing::Test {
@@ -76,8 +93,7 @@ protected:
     void TearDown() override { clearPortPathOptions(); }
 
     std::optional<int> answer(std::vector<std::string> words) {
-        const CommandLine line(std::move(words));
-        return answerGnuOption(line.count(), line.arguments(), out_, err_);
+        return answerGnuOption(readCommandLine(std::move(words)), out_, err_);
     }
 
     std::ostringstream out_;
@@ -95,9 +111,20 @@ TEST_F(AnsweredOption, HelpAndVersionGoToStandardOutputWithStatusZero) {
     const std::vector<std::string> help = linesOf(out_.str());
     ASSERT_FALSE(help.empty());
     EXPECT_EQ(help[0], "Usage: quirno [OPTION]... [SCRIPT]");
-    for (const char* option : {"/25", "/43, /50", "/M", "/$", "/COMn=PATH", "/?", "--help",
-                               "--version", "--ports", "dialout", "man quirno"}) {
+    for (const char* option :
+         {"/25", "/43, /50", "/M", "/$", "/COMn=PATH", "/?", "--help", "--version", "--ports",
+          "--profiles\n", "--profile=NAME", "--profiles-file=PATH", "--port=COMn=PATH", "dialout",
+          "man quirno"}) {
         EXPECT_NE(out_.str().find(option), std::string::npos) << option;
+    }
+    // A short option's description begins on its line, a long one's under it.
+    for (const char* lines :
+         {"      --ports   list COM1-COM12, their devices and whether they can be used now\n"
+          "                (a network port's server is connected to and let go at once),\n"
+          "                and exit\n",
+          "      --flow=none|rtscts|xonxoff\n"
+          "                handshaking on every port opened (default none)\n"}) {
+        EXPECT_NE(out_.str().find(lines), std::string::npos) << lines;
     }
     for (const std::string& line : help) {
         EXPECT_LE(line.size(), 80u) << line;
@@ -141,8 +168,7 @@ protected:
 TEST_F(AnsweredOption, LostOutputIsAFailure) {
     FailingBuffer failing;
     std::ostream full(&failing);
-    const CommandLine line({"--help"});
-    EXPECT_EQ(answerGnuOption(line.count(), line.arguments(), full, err_), 1);
+    EXPECT_EQ(answerGnuOption(readCommandLine({"--help"}), full, err_), 1);
     EXPECT_EQ(err_.str(), "quirno: write error\n");
 }
 

@@ -14,13 +14,12 @@ protected:
     void TearDown() override { resetOutgoing(); }
 };
 
-TEST_F(OutgoingOptionTest, GoodValuesAreInForceForTheRun) {
-    ASSERT_EQ(answer({"--line-mode", "--line-end=crlf", "--echo", "--omap=crlf,bsdel",
-                      "--imap=igncr", "--tx-char-delay=3", "--tx-line-delay=250", "--tx-wait=<ACK>",
-                      "--tx-wait-timeout=500", "SCRIPT"}),
-              std::nullopt)
-        << err_.str();
-    const OutgoingSettings& settings = outgoingSettings();
+TEST_F(OutgoingOptionTest, GoodValuesAreTakenIntoTheRecord) {
+    const OutgoingSettings settings =
+        optionsOf({"--line-mode", "--line-end=crlf", "--echo", "--omap=crlf,bsdel", "--imap=igncr",
+                   "--tx-char-delay=3", "--tx-line-delay=250", "--tx-wait=<ACK>",
+                   "--tx-wait-timeout=500", "SCRIPT"})
+            .outgoing;
     EXPECT_TRUE(settings.lineMode);
     EXPECT_EQ(settings.lineEnd, "\r\n");
     EXPECT_TRUE(settings.echo);
@@ -35,11 +34,10 @@ TEST_F(OutgoingOptionTest, GoodValuesAreInForceForTheRun) {
     EXPECT_EQ(settings.pacing.waitCharacter, 6);
     EXPECT_EQ(settings.pacing.waitTimeoutMs, 500);
 
-    resetOutgoing();
-    ASSERT_EQ(answer({"--tx-wait=>"}), std::nullopt);
-    EXPECT_EQ(outgoingSettings().pacing.waitCharacter, '>');
-    EXPECT_EQ(outgoingSettings().pacing.waitTimeoutMs, 2000) << "the default time-out";
-    EXPECT_EQ(outgoingSettings().lineEnd, "\r") << "CR, as typed keys end a line";
+    const OutgoingSettings wait = optionsOf({"--tx-wait=>"}).outgoing;
+    EXPECT_EQ(wait.pacing.waitCharacter, '>');
+    EXPECT_EQ(wait.pacing.waitTimeoutMs, 2000) << "the default time-out";
+    EXPECT_EQ(wait.lineEnd, "\r") << "CR, as typed keys end a line";
 }
 
 TEST_F(OutgoingOptionTest, ABadValueEndsTheRunWithStatusTwo) {

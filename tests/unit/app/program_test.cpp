@@ -3,6 +3,7 @@
 
 #include "app/program.h"
 #include "app/settings_file.h"
+#include "tests/unit/app/command_line.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 
@@ -59,15 +60,13 @@ protected:
         outputAtRelease() = current()->str();
     }
 
-    int run(std::vector<const char*> options) {
-        std::vector<const char*> arguments = {"quirno"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
+    int run(std::vector<std::string> words) {
         const std::string executable = folder_.file("quirno");
         ProgramEnvironment environment;
         environment.executablePath = executable.c_str();
         environment.releaseTerminal = release;
         environment.out = &out_;
-        return runProgram(static_cast<int>(arguments.size()), arguments.data(), environment);
+        return runProgram(optionsOf(words), environment);
     }
     void expectUsageEnd();
     void writeSettings() {

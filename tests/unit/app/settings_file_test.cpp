@@ -4,6 +4,7 @@
 
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "tests/unit/app/command_line.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 #include "tests/unit/support/file_size_limit.h"
@@ -33,12 +34,10 @@ protected:
         }
     }
 
-    void restart(std::initializer_list<const char*> options = {}) {
+    void restart(std::vector<std::string> words = {}) {
         terminal.port.close();
-        std::vector<const char*> arguments = {"quirno"};
-        arguments.insert(arguments.end(), options);
         console().setTextMode(text_modes::colour80x25);
-        applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
+        applySettingsAndOptions(optionsOf(words));
     }
 
     TemporaryFolder folder_;

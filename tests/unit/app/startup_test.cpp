@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "platform/serial/serial_device_paths.h"
 #include "serial/line_control.h"
+#include "tests/unit/app/command_line.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 
@@ -40,14 +41,12 @@ protected:
     }
     void TearDown() override {
         clearPortPathOptions();
+        setLineControl({});
+        setProgramOptions({});
         TerminalTest::TearDown();
     }
 
-    void start(std::initializer_list<const char*> options) {
-        std::vector<const char*> arguments = {"quirno"};
-        arguments.insert(arguments.end(), options);
-        applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
-    }
+    void start(std::vector<std::string> words) { applySettingsAndOptions(optionsOf(words)); }
     void writeSettings(const SettingsRecord& record) {
         const auto bytes = record.encode();
         folder_.write("quirno.PTR", std::string(bytes.begin(), bytes.end()));
@@ -149,9 +148,7 @@ TEST_F(StartupTest, OptionsOverrideTheSettingsInCommandLineOrder) {
             record.screen.currentMode = static_cast<uint8_t>(c.storedMode);
             writeSettings(record);
         }
-        std::vector<const char*> arguments = {"quirno"};
-        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
+        start({c.options.begin(), c.options.end()});
         EXPECT_EQ(screenRows, c.rows);
         EXPECT_EQ(colourMode, c.colour);
         EXPECT_EQ(colourScheme.asciiText, c.colour != 0 ? 10 : 15);
@@ -206,9 +203,7 @@ TEST_F(StartupTest, AnArgumentThatNamesNoOpenableScriptEndsInTheUsageText) {
     for (const auto& options : cases) {
         SCOPED_TRACE(options.size() == 2 ? "two scripts" : options[0]);
         SetUp();
-        std::vector<const char*> arguments = {"quirno"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        applySettingsAndOptions(static_cast<int>(arguments.size()), arguments.data());
+        start({options.begin(), options.end()});
         EXPECT_EQ(terminal.showUsageAtExit, 1);
         EXPECT_EQ(terminal.exitRequested, 1);
         EXPECT_EQ(screenRows, 25) << "start-up still settles the screen";
@@ -229,6 +224,8 @@ TEST_F(StartupTest, LineOptionsAreNoScriptNames) {
     EXPECT_EQ(terminal.showUsageAtExit, 0);
     EXPECT_EQ(terminal.scriptActive, 0);
     EXPECT_EQ(colourMode, 0) << "the options after them still apply";
+    EXPECT_EQ(lineControl().flow, SerialFlow::rtsCts) << "and they are in force";
+    EXPECT_EQ(programOptions().line.baudRates, (std::vector<int32_t>{9600, 921600}));
 }
 
 TEST_F(StartupTest, TheSavedPortIsReopenedAndItsPendingInputDiscarded) {
@@ -307,31 +304,29 @@ TEST_F(StartupTest, ShortOrOddSettingsFilesStartWithTheDefaultsForWhatIsMissing)
 TEST_F(StartupTest, ARecordsRateIsKnownWhenStandardOrOfferedByTheRun) {
     struct Case {
         const char* name;
-        std::vector<int32_t> offered; // --baud-rates; empty for the standard rates
+        std::vector<std::string> options; // --baud-rates; none for the standard rates
         int32_t saved;
         bool used;
     };
     const Case cases[] = {
         {"a standard rate", {}, 115200, true},
         {"a rate above them", {}, 460800, false},
-        {"a rate the run offers", {9600, 460800}, 460800, true},
-        {"a standard rate the run does not offer", {230400, 460800}, 19200, true},
-        {"a rate neither offers", {230400, 460800}, 921600, false},
+        {"a rate the run offers", {"--baud-rates=9600,460800"}, 460800, true},
+        {"a standard rate the run does not offer", {"--baud-rates=230400,460800"}, 19200, true},
+        {"a rate neither offers", {"--baud-rates=230400,460800"}, 921600, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        setLineControl({SerialFlow::none, true, true, c.offered});
         SettingsRecord record;
         record.port.port = 2;
         record.port.baud = c.saved;
         writeSettings(record);
-        start({});
+        start(c.options);
         const PortSettings port = terminal.port.settings();
         EXPECT_TRUE(port.port == (c.used ? 2 : 0)) << describe(port);
         EXPECT_TRUE(port.baud == (c.used ? c.saved : 9600)) << describe(port);
         EXPECT_EQ(terminal.annotationText.length() == 0, c.used);
-        setLineControl({});
         TearDown();
     }
 }
