@@ -234,6 +234,10 @@ int16_t ComPort::setModemLines(uint16_t lines, bool on) {
     return isOpen() ? serialService().setModemLines(*handle_, lines, on) : serialNotOpen;
 }
 
+int16_t ComPort::setFlow(SerialFlow flow) {
+    return isOpen() ? serialService().setFlowControl(*handle_, flow) : serialNotOpen;
+}
+
 int ComPort::receiveNotifyDescriptor() const {
     return isOpen() ? serialService().receiveNotifyDescriptor(*handle_) : -1;
 }

@@ -103,6 +103,9 @@ public:
     // serialNotOpen while the port is closed.
     int16_t modemLines(uint16_t& lines);
     int16_t setModemLines(uint16_t lines, bool on);
+    // The flow control of the open port (serialService's setFlowControl); serialNotOpen while it
+    // is closed.
+    int16_t setFlow(SerialFlow flow);
 
     // Readable while received bytes are queued (for the main loop's poll); -1 when not open or
     // when the service has no such descriptor.

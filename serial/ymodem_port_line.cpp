@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "serial/line_control.h"
+
 namespace {
 
 // How long one try of a write may wait for room: the engine checks for an abort between tries,
@@ -12,6 +14,19 @@ constexpr int32_t writeTryMs = 50;
 constexpr int32_t quietMs = 20;
 
 } // namespace
+
+YmodemPortLine::YmodemPortLine(ComPort& serialPort, std::function<void()> whenQuiet)
+    : port_(serialPort), quiet_(std::move(whenQuiet)) {
+    if (lineControl().flow == SerialFlow::xonXoff) {
+        softwareFlowOff_ = port_.setFlow(SerialFlow::none) == serialSuccess;
+    }
+}
+
+YmodemPortLine::~YmodemPortLine() {
+    if (softwareFlowOff_) {
+        port_.setFlow(SerialFlow::xonXoff);
+    }
+}
 
 int YmodemPortLine::readByte(int32_t timeoutMs) {
     if (!quiet_ || timeoutMs <= quietMs) {

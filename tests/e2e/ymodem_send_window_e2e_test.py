@@ -8,6 +8,8 @@ Cases:
   ctrl_page_up   Ctrl-PgUp, two names typed into the prompt: both arrive byte for byte and
                  dated, the window showed the whole file and "END Send", the screen comes back.
   alt_s          the same through the second chord Alt-S.
+  xonxoff        Ctrl-PgUp with --flow=xonxoff (the files hold DC1 and DC3 like any random
+                 data): the batch arrives whole, and the line has XON/XOFF on again afterwards.
   missing_file   a name that does not exist: a message names it, nothing reaches the line.
 """
 
@@ -21,7 +23,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
     Failure, case_arguments, copy_program, expect, past_about_screen, run_cases, start_program)
-from ymodem_window_e2e_test import Line  # noqa: E402
+from ymodem_window_e2e_test import Line, software_flow_on  # noqa: E402
 
 SENT_TIME = 1704164645
 FULL_BAR = "\u2588" * 50 + "  100% "
@@ -69,16 +71,18 @@ def watch_window(tmux, name, size, timeout=60):
     raise Failure("the send window did not come and go in time; screen:\n" + tmux.text())
 
 
-def send(program, line, work, chord):
+def send(program, line, work, chord, *options):
     names = make_files(work)
     received = os.path.join(work, "received")
     os.makedirs(received)
     with open(os.path.join(work, "receiver.log"), "wb") as log:
         receiver = start_receiver(line, received, log)
     try:
-        with start_program(program, line.receiver_path, cwd=work) as tmux:
+        with start_program(program, line.receiver_path, *options, cwd=work) as tmux:
             past_about_screen(tmux)
             before = tmux.capture()
+            flow = software_flow_on(line.receiver_slave)
+            expect(flow == ("--flow=xonxoff" in options), "XON/XOFF as the options say", tmux)
             tmux.send_keys(*chord)
             tmux.wait_for_text("Enter Files to Send")
             tmux.send_text(" ".join(names))
@@ -94,6 +98,8 @@ def send(program, line, work, chord):
                 expect(int(os.stat(os.path.join(received, name)).st_mtime) == SENT_TIME + number,
                        f"{name} not dated as sent")
             expect(tmux.capture() == before, "the data screen was not restored", tmux)
+            expect(software_flow_on(line.receiver_slave) == flow, "the flow control as before",
+                   tmux)
             tmux.send_keys("M-x")
             expect(tmux.wait_for_exit() == 0, "exit status", tmux)
     finally:
@@ -108,6 +114,10 @@ def case_ctrl_page_up(program, line, work):
 
 def case_alt_s(program, line, work):
     send(program, line, work, ["M-s"])
+
+
+def case_xonxoff(program, line, work):
+    send(program, line, work, ["C-PPage"], "--flow=xonxoff")
 
 
 def case_missing_file(program, line, work):
@@ -136,7 +146,7 @@ def case_missing_file(program, line, work):
         receiver.wait()
 
 
-CASES = {"ctrl_page_up": case_ctrl_page_up, "alt_s": case_alt_s,
+CASES = {"ctrl_page_up": case_ctrl_page_up, "alt_s": case_alt_s, "xonxoff": case_xonxoff,
          "missing_file": case_missing_file}
 
 

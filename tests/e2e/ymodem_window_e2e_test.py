@@ -7,6 +7,8 @@ Debian's lrzsz `sb` sends over pseudo-terminals.
 Cases:
   key      Ctrl-PgDn starts the receive.
   script   the command-line script command /$Y starts it.
+  xonxoff  Ctrl-PgDn with --flow=xonxoff, a file full of DC1 and DC3: the transfer has software
+           flow control off, the line has it on again afterwards.
 
 Each case checks that the file arrives byte for byte, that the window showed the whole file
 (100 % and a full bar) and then "END Receive", that it closes by itself, and that the data
@@ -120,10 +122,20 @@ class Watch:
         raise Failure("the window did not come and go in time; screen:\n" + self.tmux.text())
 
 
-def receive(program, line, work, start_receive, *options):
+def software_flow_on(descriptor):
+    """Whether the terminal set XON/XOFF on its side of the line."""
+    iflag = termios.tcgetattr(descriptor)[0]
+    return iflag & (termios.IXON | termios.IXOFF) == termios.IXON | termios.IXOFF
+
+
+def receive(program, line, work, start_receive, *options, flow_after=False):
+    """With flow_after, the file is made of DC1 and DC3 in good part, and the line must have
+    XON/XOFF on again once the receive is over."""
     source = os.path.join(work, "source")
     os.makedirs(source)
     sent = random.Random(7).randbytes(FILE_SIZE)
+    if flow_after:
+        sent = bytes(b if i % 3 else (0x11, 0x13)[i % 2] for i, b in enumerate(sent))
     with open(os.path.join(source, FILE_NAME), "wb") as f:
         f.write(sent)
 
@@ -143,6 +155,8 @@ def receive(program, line, work, start_receive, *options):
                 expect(f.read() == sent, "the received file differs from the one sent")
             if before is not None:
                 expect(tmux.capture() == before, "the data screen was not restored", tmux)
+            if flow_after:
+                expect(software_flow_on(line.receiver_slave), "XON/XOFF on again", tmux)
             tmux.send_keys("M-x")
             expect(tmux.wait_for_exit() == 0, "exit status", tmux)
     finally:
@@ -170,7 +184,18 @@ def case_script(program, line, work):
     receive(program, line, work, start, "/$Y")
 
 
-CASES = {"key": case_key, "script": case_script}
+def case_xonxoff(program, line, work):
+    def start(tmux):
+        past_about_screen(tmux)
+        expect(software_flow_on(line.receiver_slave), "XON/XOFF on before the receive", tmux)
+        before = tmux.capture()
+        tmux.send_keys("C-NPage")
+        return before
+
+    receive(program, line, work, start, "--flow=xonxoff", flow_after=True)
+
+
+CASES = {"key": case_key, "script": case_script, "xonxoff": case_xonxoff}
 
 
 @contextlib.contextmanager

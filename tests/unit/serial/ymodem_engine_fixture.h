@@ -11,7 +11,7 @@
 #include "tests/unit/serial/ymodem_test_support.h"
 
 // A file as a well-behaved sender sends it.
-struct SentFile {
+struct IncomingFile {
     std::string name;
     std::string fields;
     Bytes data;
@@ -20,7 +20,7 @@ struct SentFile {
 };
 
 // Data blocks of a file, numbered from 1 (modulo 256).
-inline std::vector<Bytes> dataBlocks(const SentFile& file) {
+inline std::vector<Bytes> dataBlocks(const IncomingFile& file) {
     std::vector<Bytes> blocks;
     for (size_t offset = 0, number = 1; offset < file.data.size();
          offset += file.blockSize, ++number) {
@@ -34,7 +34,7 @@ inline std::vector<Bytes> dataBlocks(const SentFile& file) {
 }
 
 // The answers of a sender to the receiver's C, ACK, C, ACK ... for one file.
-inline void scriptFile(ScriptedLine& line, const SentFile& file) {
+inline void scriptFile(ScriptedLine& line, const IncomingFile& file) {
     line.answer(ymodemHeader(file.name, file.fields)); // to C
     line.answerSilence();                              // to the header's ACK
     for (const Bytes& block : dataBlocks(file)) {      // to C, then to each ACK
@@ -44,8 +44,8 @@ inline void scriptFile(ScriptedLine& line, const SentFile& file) {
     line.answerSilence(); // to the EOT's ACK
 }
 
-inline void scriptBatch(ScriptedLine& line, const std::vector<SentFile>& files) {
-    for (const SentFile& file : files) {
+inline void scriptBatch(ScriptedLine& line, const std::vector<IncomingFile>& files) {
+    for (const IncomingFile& file : files) {
         scriptFile(line, file);
     }
     line.answer(ymodemEndOfBatch());

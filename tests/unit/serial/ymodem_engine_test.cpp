@@ -32,7 +32,7 @@ TEST_F(YmodemEngineTest, ReceivesAFileCutToItsAnnouncedLengthAndDated) {
 }
 
 TEST_F(YmodemEngineTest, BatchOfSeveralFilesInBothBlockSizes) {
-    const std::vector<SentFile> batch = {
+    const std::vector<IncomingFile> batch = {
         {"a.bin", "300", countingBytes(300), 128},
         {"empty.txt", "0", {}, 1024},
         {"b.bin", "2048 14544676445", countingBytes(2048), 1024},
@@ -43,7 +43,7 @@ TEST_F(YmodemEngineTest, BatchOfSeveralFilesInBothBlockSizes) {
 
     EXPECT_EQ(line_.written, cleanReplies({3, 0, 2}));
     EXPECT_EQ(files_.created, (std::vector<std::string>{"a.bin", "empty.txt", "b.bin"}));
-    for (const SentFile& sent : batch) {
+    for (const IncomingFile& sent : batch) {
         SCOPED_TRACE(sent.name);
         EXPECT_EQ(files_.files[sent.name].content, sent.data);
         EXPECT_TRUE(files_.files[sent.name].closed);
@@ -124,7 +124,7 @@ TEST_F(YmodemEngineTest, BlockNumbersWrapPast255) {
 }
 
 TEST_F(YmodemEngineTest, RepeatedBlockIsAcknowledgedAndWrittenOnce) {
-    const SentFile sent{"rep.dat", "1280", countingBytes(1280), 128};
+    const IncomingFile sent{"rep.dat", "1280", countingBytes(1280), 128};
     const std::vector<Bytes> blocks = dataBlocks(sent);
     line_.answer(ymodemHeader(sent.name, sent.fields));
     line_.answerSilence();
@@ -146,8 +146,8 @@ TEST_F(YmodemEngineTest, RepeatedBlockIsAcknowledgedAndWrittenOnce) {
 }
 
 TEST_F(YmodemEngineTest, SenderWithoutCrcGetsNakAndChecksumBlocksForTheRestOfTheBatch) {
-    const SentFile first{"one.txt", "200", countingBytes(200), 128, Check::checksum};
-    const SentFile second{"two.txt", "100", countingBytes(100), 128, Check::checksum};
+    const IncomingFile first{"one.txt", "200", countingBytes(200), 128, Check::checksum};
+    const IncomingFile second{"two.txt", "100", countingBytes(100), 128, Check::checksum};
     line_.answer(ymodemHeader(first.name, first.fields));
     line_.answerSilence();  // header ACK
     line_.answerSilence(3); // C for block 1, three times: this sender does not know CRC
@@ -188,7 +188,7 @@ TEST_F(YmodemEngineTest, NoSenderEndsAfterTenWaitsOfFiveSecondsWithTheCancelSequ
 }
 
 TEST_F(YmodemEngineTest, EscapeAbortsAndOtherKeysAreThrownAway) {
-    const SentFile sent{"big.bin", "8192", countingBytes(8192), 1024};
+    const IncomingFile sent{"big.bin", "8192", countingBytes(8192), 1024};
     scriptBatch(line_, {sent});
     // Typed keys, among them an extended key whose scan code is 27, which is no Escape.
     keys_.push('a');

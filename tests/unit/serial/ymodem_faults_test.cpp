@@ -4,7 +4,7 @@ using namespace ymodem_bytes;
 
 namespace {
 
-const SentFile threeBlocks{"f.dat", "384", countingBytes(384), 128};
+const IncomingFile threeBlocks{"f.dat", "384", countingBytes(384), 128};
 
 Bytes corrupted(Bytes block, size_t index) {
     block[index] ^= 0x40;
@@ -236,7 +236,7 @@ TEST_F(YmodemEngineTest, EscapeOnAQuietLineEndsTheTransferWellWithinASecond) {
         const char* name;
         std::function<void()> script;
     };
-    const SentFile sent{"q.bin", "2048", countingBytes(2048), 1024};
+    const IncomingFile sent{"q.bin", "2048", countingBytes(2048), 1024};
     const Case cases[] = {
         {"waiting for the header", [] {}},
         {"waiting for the next block",
