@@ -19,7 +19,7 @@ std::string sentFileName(const std::string& path) {
         return {};
     }
     for (unsigned char c : name) {
-        if (c <= ' ' || c == 0x7F) {
+        if (c < ' ' || c == 0x7F) {
             return {};
         }
     }

@@ -5,8 +5,8 @@
 #include <vector>
 
 // The name a file is announced under: the last component of its path. Empty when that cannot be
-// sent: nothing left, "." or "..", a control character or a blank (a receiver reads the name up
-// to a NUL and the fields after it up to a blank), or too long for a header block.
+// sent: nothing left, "." or "..", a control character, or too long for a header block. A blank
+// is sent as it is: the name ends at its NUL.
 std::string sentFileName(const std::string& path);
 
 // The payload of block 0 for a file: the name, a NUL, the length in decimal and the modification

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "util/string.h"
 
@@ -31,3 +32,9 @@ int16_t editLine(LineBuffer& buffer, const PopupWindow& window);
 // not empty; 0 otherwise (Esc, or F3 on an empty text, leave the buffer empty).
 int16_t editHistoryLine(LineBuffer& buffer, const PopupWindow& window, const HistoryRing& ring,
                         int16_t head);
+
+// editLine's keys on a text of up to longest characters, which may be longer than the field: the
+// field then shows the part around the cursor, with '<' and '>' in the margins where more of the
+// text lies before or after it. text is the initial text (cut to longest) and, on return, the
+// edited one; empty when 0 was returned.
+int16_t editLongLine(std::string& text, int16_t longest, const PopupWindow& window);

@@ -14,27 +14,43 @@
 
 namespace {
 
-std::vector<std::string> namesIn(const char* text) {
+// How long the list of names may grow: the field scrolls over it.
+constexpr int16_t longestList = 4096;
+
+// The names in the list: separated by blanks or tabs; in double quotes a name may hold blanks
+// (the quotes are no part of it, and one left open runs to the end of the list).
+std::vector<std::string> namesIn(const std::string& list) {
     std::vector<std::string> names;
     std::string name;
-    for (const char* c = text;; ++c) {
-        if (*c == ' ' || *c == '\t' || *c == '\0') {
-            if (!name.empty()) {
+    bool inName = false;
+    bool quoted = false;
+    for (const char c : list) {
+        if (c == '"') {
+            quoted = !quoted;
+            inName = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inName) {
                 names.push_back(name);
                 name.clear();
-            }
-            if (*c == '\0') {
-                return names;
+                inName = false;
             }
         } else {
-            name.push_back(*c);
+            name.push_back(c);
+            inName = true;
         }
     }
+    if (inName) {
+        names.push_back(name);
+    }
+    return names;
 }
 
 void showProblem(const std::string& name, const std::string& problem) {
     PopupWindow window;
-    const String message = messageWithName("Cannot send ", name.c_str(), (": " + problem).c_str());
+    // Quotes around a name that is empty, or starts or ends with a blank, show where it lies.
+    const bool quote = name.empty() || name.front() == ' ' || name.back() == ' ';
+    const std::string shown = quote ? '"' + name + '"' : name;
+    const String message = messageWithName("Cannot send ", shown.c_str(), (": " + problem).c_str());
     openMessageWindow(window, message.text());
     window.drawFooter("Press a key to continue");
     readAnswerKey();
@@ -64,9 +80,9 @@ void sendYmodem() {
     leaveDataScreen();
     PopupWindow prompt;
     openPromptWindow(prompt, 15, 65, "Enter Files to Send", "<ESC> to abort, <CR> to send");
-    LineBuffer text{};
-    const bool accepted = editLine(text, prompt) != 0;
-    const std::vector<std::string> names = namesIn(text);
+    std::string list;
+    const bool accepted = editLongLine(list, longestList, prompt) != 0;
+    const std::vector<std::string> names = namesIn(list);
     const bool sendable = accepted && !names.empty() && allSendable(names);
     prompt.close();
     if (!sendable) {

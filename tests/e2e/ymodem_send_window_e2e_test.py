@@ -10,6 +10,8 @@ Cases:
   alt_s          the same through the second chord Alt-S.
   xonxoff        Ctrl-PgUp with --flow=xonxoff (the files hold DC1 and DC3 like any random
                  data): the batch arrives whole, and the line has XON/XOFF on again afterwards.
+  quoted_list    a list longer than the field, with names in double quotes that hold blanks:
+                 every file arrives under its name, blanks included.
   missing_file   a name that does not exist: a message names it, nothing reaches the line.
 """
 
@@ -41,8 +43,7 @@ def start_receiver(line, cwd, log):
                             stderr=log, start_new_session=True, preexec_fn=take_terminal)
 
 
-def make_files(work):
-    files = {"first.dat": 3000, "second.bin": 70000}
+def make_files(work, files):
     for number, (name, size) in enumerate(files.items()):
         path = os.path.join(work, name)
         with open(path, "wb") as f:
@@ -71,8 +72,12 @@ def watch_window(tmux, name, size, timeout=60):
     raise Failure("the send window did not come and go in time; screen:\n" + tmux.text())
 
 
-def send(program, line, work, chord, *options):
-    names = make_files(work)
+def send(program, line, work, chord, *options, files=None, typed=None):
+    """Sends files (names and sizes; the last is watched in the window), typed into the prompt as
+    typed, or their names with blanks between."""
+    files = files or {"first.dat": 3000, "second.bin": 70000}
+    names = make_files(work, files)
+    last = names[-1]
     received = os.path.join(work, "received")
     os.makedirs(received)
     with open(os.path.join(work, "receiver.log"), "wb") as log:
@@ -85,9 +90,9 @@ def send(program, line, work, chord, *options):
             expect(flow == ("--flow=xonxoff" in options), "XON/XOFF as the options say", tmux)
             tmux.send_keys(*chord)
             tmux.wait_for_text("Enter Files to Send")
-            tmux.send_text(" ".join(names))
+            tmux.send_text(typed or " ".join(names))
             tmux.send_keys("Enter")
-            full, ended = watch_window(tmux, "second.bin", 70000)
+            full, ended = watch_window(tmux, last, files[last])
             expect(full, "the window never showed the whole file", tmux)
             expect(ended, "no END Send after the whole file", tmux)
             expect(receiver.wait(timeout=30) == 0, "rb did not finish the batch")
@@ -120,6 +125,13 @@ def case_xonxoff(program, line, work):
     send(program, line, work, ["C-PPage"], "--flow=xonxoff")
 
 
+def case_quoted_list(program, line, work):
+    files = {"with blank.dat": 3000, "measurement-0001.dat": 1000, "measurement-0002.dat": 1500,
+             "run two.bin": 70000}
+    typed = '"with blank.dat" measurement-0001.dat measurement-0002.dat "run two.bin"'
+    send(program, line, work, ["C-PPage"], files=files, typed=typed)
+
+
 def case_missing_file(program, line, work):
     received = os.path.join(work, "received")
     os.makedirs(received)
@@ -147,7 +159,7 @@ def case_missing_file(program, line, work):
 
 
 CASES = {"ctrl_page_up": case_ctrl_page_up, "alt_s": case_alt_s, "xonxoff": case_xonxoff,
-         "missing_file": case_missing_file}
+         "quoted_list": case_quoted_list, "missing_file": case_missing_file}
 
 
 def program_with_line(options, folder):

@@ -226,6 +226,7 @@ TEST(YmodemSentName, LastComponentOrNothingWhenItCannotBeSent) {
         {".", ""},
         {"sub/..", ""},
         {"tab\tname", ""},
+        {"dir/with blank.dat", "with blank.dat"},
         {"bell\a", ""},
         {std::string(1000, 'x'), ""},
         {std::string(900, 'x'), std::string(900, 'x')},

@@ -297,6 +297,90 @@ TEST_F(LineEditorTest, AWindowWiderThanTheBufferKeepsTheTextWithinTheBuffer) {
     EXPECT_EQ(std::string(buffer_), std::string(lineBufferSize - 1, 'z'));
 }
 
+// The long-text editor in the same 37-column field: the view scrolls over a text of up to 60
+// characters, the margins show where more of it lies.
+TEST_F(LineEditorTest, LongTextScrollsInTheFieldWithMarksInTheMargins) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX"; // 50
+    struct Case {
+        const char* name;
+        std::string initial;
+        std::vector<Key> keys; // before Enter
+        std::string text;
+        std::string shown; // the 37 field cells
+        char leftMargin;
+        char rightMargin;
+        int cursor; // field cell 0 to 36
+    };
+    const std::vector<Case> cases = {
+        {"a short text is as in the other editors", "", typed("HELLO"), "HELLO", padded("HELLO"),
+         ' ', ' ', 5},
+        {"typing past the field scrolls it, the cursor stays inside", "", typed(letters), letters,
+         letters.substr(14) + " ", '<', ' ', 36},
+        {"Home shows the start", "", typed(letters) + std::vector{home}, letters,
+         letters.substr(0, 37), ' ', '>', 0},
+        {"Home, End: back at the end", "", typed(letters) + std::vector{home, endKey}, letters,
+         letters.substr(14) + " ", '<', ' ', 36},
+        {"Left past the first column scrolls by one", letters, std::vector<Key>(37, left), letters,
+         letters.substr(13), '<', ' ', 0},
+        {"Right past the last column scrolls by one", letters,
+         std::vector{home} + std::vector<Key>(37, right), letters, letters.substr(1, 37), '<', '>',
+         36},
+        {"a character typed in the middle shifts the rest, cut at the field's end",
+         letters,
+         {home, chr('#')},
+         "#" + letters,
+         ("#" + letters).substr(0, 37),
+         ' ',
+         '>',
+         1},
+        {"Del in the middle pulls the hidden rest in",
+         letters,
+         {home, del},
+         letters.substr(1),
+         letters.substr(1, 37),
+         ' ',
+         '>',
+         0},
+        {"Backspace at the view's first column scrolls back", letters,
+         std::vector<Key>(36, left) + std::vector{backspace},
+         letters.substr(0, 13) + letters.substr(14), letters.substr(14) + " ", '<', ' ', 0},
+        {"the text ends at its longest", "", typed(letters + "0123456789!?"),
+         letters + "0123456789", (letters + "0123456789").substr(24) + " ", '<', ' ', 36},
+        {"an initial text past its longest is cut",
+         letters + "0123456789!?",
+         {},
+         letters + "0123456789",
+         (letters + "0123456789").substr(24) + " ",
+         '<',
+         ' ',
+         36},
+    };
+    const uint8_t popupAttribute =
+        static_cast<uint8_t>(colourScheme.popupBack << 4 | colourScheme.popupText);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.initial;
+        press(c.keys + std::vector{enter});
+
+        EXPECT_EQ(editLongLine(text, 60, popup_), 1);
+
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(field(), c.shown);
+        EXPECT_EQ(console().cellAt(fieldLeft - 1, fieldRow),
+                  (Cell{static_cast<uint8_t>(c.leftMargin), popupAttribute}));
+        EXPECT_EQ(console().cellAt(fieldLeft + fieldWidth, fieldRow),
+                  (Cell{static_cast<uint8_t>(c.rightMargin), popupAttribute}));
+        EXPECT_EQ(cursorColumn(), fieldLeft + c.cursor);
+        EXPECT_EQ(console().cellAt(20, fieldRow).character, 186);
+        EXPECT_EQ(console().cellAt(60, fieldRow).character, 186);
+        EXPECT_EQ(keys_.queued(), 0u);
+    }
+    std::string text = letters;
+    press({esc});
+    EXPECT_EQ(editLongLine(text, 60, popup_), 0);
+    EXPECT_EQ(text, "");
+}
+
 class HistoryEditorTest : public LineEditorTest {
 protected:
     int16_t editHistory(int16_t head, const std::vector<Key>& sequence) {

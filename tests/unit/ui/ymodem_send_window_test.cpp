@@ -75,6 +75,13 @@ TEST_F(SendWindowTest, NamesThatCannotBeSentSendNothing) {
         {"data.bin ..\r", "Cannot send ..: not a name a receiver can take"},
         {"  \r", nullptr},
         {"data.bin\x1b", nullptr},
+        {"data.bin \"gone file.dat\"\r", "Cannot send gone file.dat: No such file or directory"},
+        {"data.bin \"\"\r", "Cannot send \"\": not a name a receiver can take"},
+        {"\" gone.dat\" data.bin\r", "Cannot send \" gone.dat\": No such file or directory"},
+        {"data.bin \"tab\"les\r", "Cannot send tables: is a directory"},
+        {"data.bin \"tables\r", "Cannot send tables: is a directory"},
+        {"data.bin data.bin data.bin data.bin data.bin data.bin data.bin gone.dat\r",
+         "Cannot send gone.dat: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -97,6 +104,17 @@ TEST_F(SendWindowTest, NamesThatCannotBeSentSendNothing) {
         EXPECT_EQ(differences(before, cells()), std::vector<std::string>{});
         expectDataScreenHandedBack();
     }
+}
+
+TEST_F(SendWindowTest, NameInQuotesMayHoldBlanks) {
+    std::ofstream(folder_ / "with blank.bin", std::ios::binary) << std::string(100, 'b');
+    keys_.pushText("\"with blank.bin\"\r");
+    doubles_.install(noteClosingScreen);
+
+    sendYmodem();
+
+    EXPECT_EQ(windowText(closingScreen, 2, 3, 37), "FILE:  with blank.bin SIZE:       100");
+    EXPECT_FALSE(seen("Cannot send"));
 }
 
 TEST_F(SendWindowTest, ReceiverThatNeverAnswersEndsUnderTheEndFooter) {
