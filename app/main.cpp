@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     decoding.utf8Input = capabilities.utf8;
     decoding.eightBitForms = eightBitFormsFor(options.options.alt, session);
     decoding.chordActs = extendedKeyHasCommand;
-    TerminalKeyboard keys(STDIN_FILENO, systemMonotonicClock(), decoding);
+    TerminalKeyboard keys(STDIN_FILENO, systemMonotonicClock(), decoding,
+                          session.takeAnswerReader());
     console().attach(display);
     installKeyboard(keys);
     installSerialService(posixSerialService());

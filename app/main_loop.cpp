@@ -124,7 +124,8 @@ void waitForWork() {
 
 PassOutcome runPass() {
     PassOutcome outcome;
-    if (keyboard().keyWaiting()) {
+    // A terminal that has gone away leaves an Esc waiting for the prompts; it goes nowhere.
+    if (keyboard().keyWaiting() && !terminationRequested()) {
         handleKey();
         outcome.keyHandled = true;
     }

@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_keyboard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -8,8 +9,12 @@
 #include "platform/terminal/terminal_session.h"
 
 TerminalKeyboard::TerminalKeyboard(int inputDescriptor, MonotonicClock& clock,
-                                   KeyDecoder::Options decoding)
-    : input_(inputDescriptor), clock_(clock), decoder_(decoding) {}
+                                   KeyDecoder::Options decoding, TerminalAnswerReader answers)
+    : input_(inputDescriptor), clock_(clock), decoder_(decoding), answers_(std::move(answers)) {
+    answers_->awaitUntil(clock_.milliseconds() + TerminalAnswerReader::lateAnswerMs);
+    // What was typed while the session waited for the answers comes first.
+    advance();
+}
 
 void TerminalKeyboard::take(int timeoutMs) {
     if (ended_) {
@@ -23,7 +28,11 @@ void TerminalKeyboard::take(int timeoutMs) {
     uint8_t bytes[256];
     const ssize_t count = ::read(input_, bytes, sizeof bytes);
     if (count > 0) {
-        decoder_.feed(bytes, static_cast<size_t>(count), clock_.milliseconds());
+        if (answers_) {
+            answers_->feed(bytes, static_cast<size_t>(count));
+        } else {
+            decoder_.feed(bytes, static_cast<size_t>(count), clock_.milliseconds());
+        }
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         // End of input or a hung-up terminal: there will be no more keys.
         ended_ = true;
@@ -31,10 +40,23 @@ void TerminalKeyboard::take(int timeoutMs) {
     }
 }
 
+void TerminalKeyboard::advance() {
+    const int64_t now = clock_.milliseconds();
+    if (answers_) {
+        answers_->advanceTime(now);
+        const std::string keys = answers_->takeKeys();
+        decoder_.feed(reinterpret_cast<const uint8_t*>(keys.data()), keys.size(), now);
+        if (answers_->finished()) {
+            answers_.reset();
+        }
+    }
+    decoder_.advanceTime(now);
+}
+
 bool TerminalKeyboard::keyWaiting() {
     if (!decoder_.keyReady()) {
         take(0);
-        decoder_.advanceTime(clock_.milliseconds());
+        advance();
     }
     return decoder_.keyReady() || terminationRequested();
 }
@@ -45,8 +67,8 @@ int TerminalKeyboard::readKey() {
         if (terminationRequested()) {
             return key_codes::escape;
         }
-        take(decoder_.msUntilTimeout(clock_.milliseconds()));
-        decoder_.advanceTime(clock_.milliseconds());
+        take(msUntilPendingKey());
+        advance();
         // A wait cut short by a resize must show the redrawn screen before waiting on.
         console().present(true);
     }
@@ -54,5 +76,11 @@ int TerminalKeyboard::readKey() {
 }
 
 int TerminalKeyboard::msUntilPendingKey() const {
-    return decoder_.msUntilTimeout(clock_.milliseconds());
+    const int64_t now = clock_.milliseconds();
+    const int decoding = decoder_.msUntilTimeout(now);
+    const int answering = answers_ ? answers_->msUntilTimeout(now) : -1;
+    if (decoding < 0 || answering < 0) {
+        return std::max(decoding, answering);
+    }
+    return std::min(decoding, answering);
 }

@@ -83,32 +83,32 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
     sigaction(signalNumber, &action, nullptr);
 }
 
-// Asks the questions and waits a moment for the answers; what else comes meanwhile is typed
-// ahead of the program's start and dropped, as the flush of raw mode drops what came before.
-TerminalAnswers askTerminal(int input, int output, std::string_view questions) {
+// Asks the questions and waits a moment for the answers, which reader keeps, with whatever
+// else comes meanwhile; the answers as they stand when the wait ends (complete when this round
+// and any before it were answered).
+TerminalAnswers askTerminal(int input, int output, std::string_view questions,
+                            TerminalAnswerReader& reader) {
     constexpr auto patience = std::chrono::milliseconds(300);
-    std::string received;
     if (!writeToTerminal(output, questions.data(), questions.size())) {
         return {};
     }
+    reader.askedRound();
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    TerminalAnswers answers;
-    while (!answers.complete && received.size() < 4096) {
+    while (!reader.answers().complete) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd readable{input, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
             break;
         }
-        char bytes[256];
+        uint8_t bytes[4096];
         const ssize_t count = ::read(input, bytes, sizeof bytes);
         if (count <= 0) {
             break;
         }
-        received.append(bytes, static_cast<size_t>(count));
-        answers = readTerminalAnswers(received);
+        reader.feed(bytes, static_cast<size_t>(count));
     }
-    return answers;
+    return reader.answers();
 }
 
 // The Esc-prefixed Alt modes the session turned on, to be turned off again at the end.
@@ -291,12 +291,13 @@ TerminalSession::TerminalSession(int inputDescriptor, int outputDescriptor,
     saved.output = outputDescriptor;
     AltModes altModes;
     if (capabilities.answersQueries) {
-        answers_ = askTerminal(inputDescriptor, outputDescriptor, terminalQuestions);
+        answers_ = askTerminal(inputDescriptor, outputDescriptor, terminalQuestions, reader_);
         altModes = takeEscapePrefixedAlt(outputDescriptor, answers_);
         altForm_ = altFormOf(answers_);
         if (altForm_ == AltForm::eightBit) {
             // Asked again: a terminal that still has the modes reset did not take the request.
-            altForm_ = altFormOf(askTerminal(inputDescriptor, outputDescriptor, altModeQuestions));
+            altForm_ = altFormOf(
+                askTerminal(inputDescriptor, outputDescriptor, altModeQuestions, reader_));
         }
         // Pasted text comes marked, so that nothing in it is taken for a key.
         writeToTerminal(outputDescriptor, "\x1b[?2004h", 8);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/terminal/terminal_answers.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -35,6 +36,9 @@ public:
 
     // What the terminal answered at the start (where the capabilities say it is asked).
     const TerminalAnswers& answers() const { return answers_; }
+    // The reader of the answers, with what came besides them, for the keyboard: the answers
+    // may still be coming, and what was typed meanwhile is the user's.
+    TerminalAnswerReader takeAnswerReader() { return std::move(reader_); }
     // How the terminal sends Alt with a key: as Esc and the key (it said so, or took the
     // request), as the key's 8-bit form (it reported the modes reset and still had them reset
     // after the request), or unknown (it did not answer, or was not asked).
@@ -46,6 +50,7 @@ public:
 private:
     std::string normalCursor_;
     TerminalAnswers answers_;
+    TerminalAnswerReader reader_;
     AltForm altForm_ = AltForm::unknown;
     bool active_ = false;
     std::string error_;

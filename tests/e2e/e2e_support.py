@@ -21,6 +21,7 @@ Standard library only, beside tmux_harness.py.
 import argparse
 import contextlib
 import os
+import select
 import shlex
 import shutil
 import subprocess
@@ -64,6 +65,31 @@ def wait_until(predicate, timeout, what):
             return
         time.sleep(0.02)
     raise Failure(f"timed out waiting for {what}")
+
+
+class QuietLine:
+    """A pseudo-terminal for COM1 that records whatever the program writes to it."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.path = os.ttyname(self.slave)
+
+    def written(self, quiet=0.2):
+        """What came since the last call, once the line has been quiet for quiet seconds."""
+        data = b""
+        while select.select([self.master], [], [], quiet)[0]:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data += chunk
+        return data
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
 
 
 class Simulator:

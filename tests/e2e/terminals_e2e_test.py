@@ -6,15 +6,13 @@ output that is no terminal, TERM=dumb, 8-bit locales.
 """
 
 import os
-import pty
-import select
 import shlex
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    Simulator, copy_program, expect, first_difference, past_about_screen,
+    QuietLine, Simulator, copy_program, expect, first_difference, past_about_screen,
     program_with_instrument, run_cases, start_program)
 from tmux_harness import TmuxSession  # noqa: E402
 
@@ -96,27 +94,6 @@ def case_window_too_short(program, instrument, folder):
         tmux.resize(80, 20)
         tmux.wait_until(lambda: "F1-?" in tmux.capture()[19], what="the status bar at 80x20")
         expect("Terminal too small" not in tmux.text(), "no notice at 80x20", tmux)
-
-
-class QuietLine:
-    """A pseudo-terminal for COM1 that records whatever the program writes to it."""
-
-    def __init__(self):
-        self.master, self.slave = pty.openpty()
-        self.path = os.ttyname(self.slave)
-
-    def written(self):
-        data = b""
-        while select.select([self.master], [], [], 0.2)[0]:
-            chunk = os.read(self.master, 4096)
-            if not chunk:
-                break
-            data += chunk
-        return data
-
-    def close(self):
-        os.close(self.master)
-        os.close(self.slave)
 
 
 def refused(program, folder, redirection, expected_message, env=None):

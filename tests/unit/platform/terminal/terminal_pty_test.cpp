@@ -1,3 +1,4 @@
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +167,35 @@ TEST_F(PtyTest, SessionAsksForEscapePrefixedAltWhereItIsOffAndTurnsItBackOff) {
         EXPECT_EQ(output().substr(0, std::strlen(c.normalCursor) + std::strlen(c.leaveStart)),
                   std::string(c.normalCursor) + c.leaveStart);
     }
+}
+
+// The answers' tail comes after the session has stopped waiting for it: the keyboard keeps it
+// out of the keys, and what is typed after it comes through.
+TEST_F(PtyTest, LateAnswersReachTheKeyboardAsNoKeys) {
+    const std::string answers = "\x1b[?1036;2$y\x1b[?1039;2$y\x1bP1$r2 q\x1b\\\x1b[?64;1;2c";
+    std::thread terminal([&] {
+        std::string asked;
+        char buffer[256];
+        while (asked.find(terminalQuestions) == std::string::npos) {
+            const ssize_t count = read(master_, buffer, sizeof buffer);
+            if (count <= 0) {
+                return;
+            }
+            asked.append(buffer, static_cast<size_t>(count));
+        }
+        type("a" + answers.substr(0, 13));
+    });
+    TerminalSession session(slave_, slave_, TerminalCapabilities{});
+    terminal.join();
+    ASSERT_TRUE(session.active());
+    EXPECT_EQ(session.altForm(), TerminalSession::AltForm::unknown) << "no answer in time";
+    TerminalKeyboard keys(slave_, systemMonotonicClock(), {}, session.takeAnswerReader());
+    type(answers.substr(13, 17));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(keys.readKey(), 'a') << "typed before the answers";
+    type(answers.substr(30) + "b");
+    EXPECT_EQ(keys.readKey(), 'b');
+    EXPECT_FALSE(keys.keyWaiting());
 }
 
 TEST_F(PtyTest, LinuxConsoleSessionClearsInsteadOfLeavingAnAlternateScreen) {
