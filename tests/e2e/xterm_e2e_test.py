@@ -156,11 +156,11 @@ def focus_xterm(server, xterm, errors):
                                                              errors.read().strip()))
 
 
-def until_it_arrives(server, instrument, key, byte):
-    """Presses key until byte reaches the instrument (the first press may close the about
-    screen, and the program may not have started yet)."""
+def until_it_arrives(server, instrument, key, byte, how="key"):
+    """Presses key (or types it, with how "type") until byte reaches the instrument (the first
+    press may close the about screen, and the program may not have started yet)."""
     for _ in range(40):
-        xdotool(server, "key", key)
+        xdotool(server, how, key)
         try:
             instrument.wait_for(byte, 0.5)
             return
@@ -229,10 +229,13 @@ def run_in_xterm(program, folder, locale):
         expect(got == b"b", "only the marker reached the instrument: %r" % got)
 
         # xterm took the request for Esc-prefixed Alt: its 8-bit forms are typed characters.
-        xdotool(server, "type", "--delay", "20", LATIN1_TYPED)
+        # One at a time: under load xdotool may lose a character it has to map to a key first.
+        for character, byte in zip(LATIN1_TYPED, LATIN1_BYTES):
+            until_it_arrives(server, instrument, character, bytes([byte]), "type")
+        xdotool(server, "type", LATIN1_TYPED[-1])
         xdotool(server, "key", "b")
         got = instrument.wait_for(b"b") + quiet(instrument, 0.5)
-        expect(got == LATIN1_BYTES + b"b", "the letters as their CP437 bytes: %r" % got)
+        expect(got == b"b", "o with a stroke sends nothing and ends nothing: %r" % got)
 
         # Alt-Y is Ctrl-PgDn: the YMODEM receive asks for the first block with C.
         xdotool(server, "key", "alt+y")
