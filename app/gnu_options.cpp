@@ -96,6 +96,7 @@ std::optional<int> answerGnuOption(const OptionsReading& reading, std::ostream& 
             mapPortPath(mapping.port, mapping.path);
         }
         printPorts(out);
+        printAdaptersAndProfiles(options, listSerialAdapters(), out);
         break;
     case OptionAction::profiles:
         printProfiles(options, out);

@@ -7,6 +7,7 @@
 
 #include "app/program_options.h"
 #include "platform/serial/device/device_status.h"
+#include "platform/serial/device/serial_adapters.h"
 
 // The answers of the options that end the run before anything else happens: no terminal set-up,
 // no settings file, no port opened.
@@ -16,6 +17,12 @@
 // --profiles; nothing when the terminal is to start. --ports honours the port paths read.
 std::optional<int> answerGnuOption(const OptionsReading& reading, std::ostream& out,
                                    std::ostream& err);
+
+// What --ports adds after the COM lines, each part only when it has something: the adapters of
+// /dev/serial/by-id with their maker, model and serial number and the COM ports and profiles
+// that use each, then every profile's ports.
+void printAdaptersAndProfiles(const ProgramOptions& options,
+                              const std::vector<SerialAdapter>& adapters, std::ostream& out);
 
 // COM1 to COM12, one line each, as describePort writes them.
 void printPorts(std::ostream& out);
