@@ -12,7 +12,7 @@ packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux lrzsz python3 procps ser2net socat xvfb xterm xdotool
-  dpkg-dev file man-db
+  dpkg-dev file man-db lintian
 )
 
 deps() {

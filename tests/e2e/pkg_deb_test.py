@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The Debian package as a user gets it.
 
-Builds the .deb with cpack, checks its control fields, unpacks it with dpkg -x into a scratch
-root and runs the programs from there: --version, --help and --ports answer on standard output
-with status 0 and leave no file behind, and the manual page renders without warnings and names
-every option that --help lists.
+Builds the .deb with cpack, checks its control fields and that lintian finds no error and no
+warning in it, unpacks it with dpkg -x into a scratch root and runs the programs from there:
+--version, --help and --ports answer on standard output with status 0 and leave no file behind,
+and the manual page renders without warnings and names every option that --help lists.
 """
 
 import argparse
@@ -48,7 +48,8 @@ def check_control(package, version):
     check(fields["Package"] == "quirno", "Package: %r" % fields["Package"])
     check(fields["Version"].startswith(version + "-"), "Version: %r" % fields["Version"])
     check(fields["Section"] == "comm", "Section: %r" % fields["Section"])
-    check(fields["Maintainer"] == "QUIRNO developers", "Maintainer: %r" % fields["Maintainer"])
+    check(fields["Maintainer"] == "QUIRNO developers <quirno@example.org>",
+          "Maintainer: %r" % fields["Maintainer"])
     # Without these apt would install the programs on a system that cannot run them.
     depends = [part.split()[0] for part in fields["Depends"].split(",") if part.strip()]
     for library in ("libc6", "libstdc++6"):
@@ -57,12 +58,25 @@ def check_control(package, version):
           "Description: %r" % fields["Description"])
 
 
+def check_lintian(package):
+    """Debian's own check of the package, at its default level: no error, no warning."""
+    lintian = shutil.which("lintian")
+    check(lintian is not None, "lintian is not installed (Debian package lintian; ./build.sh "
+          "deps installs it)")
+    result = run([lintian, "--fail-on", "error,warning", package])
+    findings = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    check(result.returncode == 0 and not findings,
+          "lintian (status %d):\n%s" % (result.returncode, result.stdout + result.stderr))
+
+
 def unpack(package, scratch):
     root = os.path.join(scratch, "root")
     result = run(["dpkg", "-x", package, root])
     check(result.returncode == 0, "dpkg -x failed: " + result.stderr)
     for path in ("usr/bin/quirno", "usr/bin/quirno-sim", "usr/share/man/man1/quirno.1.gz",
-                 "usr/share/doc/quirno/README.md"):
+                 "usr/share/man/man1/quirno-sim.1.gz", "usr/share/doc/quirno/README.md",
+                 "usr/share/doc/quirno/changelog.Debian.gz", "usr/share/doc/quirno/copyright",
+                 "usr/share/bash-completion/completions/quirno"):
         check(os.path.isfile(os.path.join(root, path)), "the package lacks /" + path)
     for program in ("quirno", "quirno-sim"):
         check(os.access(os.path.join(root, "usr/bin", program), os.X_OK),
@@ -164,6 +178,7 @@ def main():
     try:
         package = build_package(arguments.cpack, arguments.config, scratch)
         check_control(package, arguments.version)
+        check_lintian(package)
         root = unpack(package, scratch)
         program = Program(root, scratch)
         help_lines = check_options(program, arguments.version, scratch)
