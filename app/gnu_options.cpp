@@ -43,7 +43,7 @@ constexpr char helpTextEnd[] =
     "\n"
     "Keys: F1 help, F2 script, F3 log, F4 hex/ASCII, F5 port setup, Alt-X exit;\n"
     "Alt-D, Alt-R toggle DTR, RTS; Alt-P pulses DTR; Alt-M modem lines; Alt-T time\n"
-    "stamps; Alt-L line mode; Alt-E echo; Alt-H more.\n"
+    "stamps; Alt-L line mode; Alt-E echo; Alt-F send a text file; Alt-H more.\n"
     "Full documentation: man quirno\n";
 
 void printHelp(std::ostream& out) {

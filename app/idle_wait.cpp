@@ -9,6 +9,7 @@
 #include "app/outgoing.h"
 #include "app/port_watch.h"
 #include "app/script_engine.h"
+#include "app/text_file_send.h"
 #include "platform/terminal/keyboard.h"
 #include "state/terminal_state.h"
 
@@ -53,5 +54,6 @@ IdleWait idleWait() {
     wait = nearer(wait, msUntilDtrPulseEnd());
     wait = nearer(wait, static_cast<int32_t>(keyboard().msUntilPendingKey()));
     wait = nearer(wait, msUntilOutgoing());
+    wait = nearer(wait, msUntilTextFileStep());
     return {nearer(wait, msUntilLogFlush()), wait};
 }

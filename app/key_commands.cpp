@@ -1,5 +1,7 @@
 #include "app/key_commands.h"
 
+#include <string>
+
 #include "app/command_history.h"
 #include "app/data_log.h"
 #include "app/line_keys.h"
@@ -8,6 +10,7 @@
 #include "app/received_data.h"
 #include "app/script_engine.h"
 #include "app/settings_file.h"
+#include "app/text_file_send.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
 #include "serial/serial_port.h"
@@ -93,6 +96,7 @@ constexpr KeyCommand keyCommands[] = {
     {key_codes::altT, toggleScreenStamps},
     {key_codes::altL, toggleLineMode},
     {key_codes::altE, toggleLocalEcho},
+    {key_codes::altF, promptTextFile},
 };
 
 const KeyCommand* commandOf(int scanCode) {
@@ -104,6 +108,31 @@ const KeyCommand* commandOf(int scanCode) {
     return nullptr;
 }
 
+// Pastes come between markers (the terminal session asks for them). Paced sending takes a paste
+// as one piece, queued whole; otherwise its characters are typed keys, as they always were.
+constexpr std::size_t pasteLimit = 4 * 1024 * 1024;
+bool pasting = false;
+std::string pasted;
+
+// True when the key was the paste's: a marker, or a character of a paced paste.
+bool pasteKey(int key, int scanCode) {
+    if (scanCode == key_codes::pasteStart || scanCode == key_codes::pasteEnd) {
+        if (scanCode == key_codes::pasteEnd && pasting) {
+            queueOutgoing(pasted);
+        }
+        pasting = scanCode == key_codes::pasteStart && outgoingSettings().pacing.paced();
+        pasted.clear();
+        return true;
+    }
+    if (!pasting) {
+        return false;
+    }
+    if (key != key_codes::extended && pasted.size() < pasteLimit) {
+        pasted += static_cast<char>(key);
+    }
+    return true;
+}
+
 } // namespace
 
 void handleKey() {
@@ -113,6 +142,14 @@ void handleKey() {
         return;
     }
     const int scanCode = key == key_codes::extended ? keyboard().readKey() : 0;
+    if (pasteKey(key, scanCode)) {
+        return;
+    }
+    // Esc stops a text file being sent before it does anything else.
+    if (key == key_codes::escape && textFileSending()) {
+        stopTextFile();
+        return;
+    }
     // Esc that cancels a script's wait is no key of the input row.
     if (terminal.lineMode != 0 && !(key == key_codes::escape && terminal.waitCharacter != 0) &&
         lineModeKey(key, scanCode)) {

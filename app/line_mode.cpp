@@ -51,7 +51,7 @@ void setLineMode(bool on) {
     if (on) {
         inputRow().draw();
     }
-    drawLineModeField();
+    drawSendField(-1);
 }
 
 void sendInputLine() {

@@ -75,7 +75,8 @@ constexpr LongOption table[] = {
      nullptr, nullptr},
     {"tx-char-delay", OptionValue::required, OptionPlace::anywhere, OptionAction::start,
      parseTxCharDelayOption, "--tx-char-delay=MS, --tx-line-delay=MS",
-     "pace what line mode sends: after each byte, after each line\n"},
+     "pace line mode, pastes and text files (Alt-F): after each\n"
+     "byte, after each line\n"},
     {"tx-line-delay", OptionValue::required, OptionPlace::anywhere, OptionAction::start,
      parseTxLineDelayOption, nullptr, nullptr},
     {"tx-wait", OptionValue::required, OptionPlace::anywhere, OptionAction::start,

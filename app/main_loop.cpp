@@ -12,6 +12,7 @@
 #include "app/port_watch.h"
 #include "app/received_data.h"
 #include "app/script_engine.h"
+#include "app/text_file_send.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/terminal_session.h"
@@ -132,6 +133,7 @@ PassOutcome runPass() {
     // In every pass, so that a line that never goes quiet does not hold DTR down.
     endDueDtrPulse();
     drawAnnotation();
+    textFileStep();
     outgoingStep();
     outcome.bytesReceived = receiveBatch();
     if (!outcome.bytesReceived) {

@@ -53,7 +53,8 @@ SimInstrument::SimInstrument(uint32_t seed) : readingState_(seed == 0 ? 1 : seed
 
 void SimInstrument::receive(std::string_view bytes, int64_t nowMs) {
     for (char byte : bytes) {
-        if (busyMs_ > 0 && nowMs < busyUntilMs_) {
+        tick(nowMs);
+        if (busy_) {
             continue;
         }
         if (echo_ && byte != '\r' && byte != '\n') {
@@ -66,9 +67,12 @@ void SimInstrument::receive(std::string_view bytes, int64_t nowMs) {
             }
             const bool whole =
                 lineWindowMs_ <= 0 || line_.empty() || nowMs - lineStartMs_ <= lineWindowMs_;
-            if (whole) {
-                execute(trimmed(line_));
+            if (whole && busyMs_ > 0) {
+                busyLine_ = trimmed(line_);
+                busy_ = true;
                 busyUntilMs_ = nowMs + busyMs_;
+            } else if (whole) {
+                execute(trimmed(line_));
             }
             line_.clear();
             break;
@@ -92,6 +96,17 @@ void SimInstrument::receive(std::string_view bytes, int64_t nowMs) {
     }
 }
 
+void SimInstrument::tick(int64_t nowMs) {
+    if (busy_ && nowMs >= busyUntilMs_) {
+        busy_ = false;
+        execute(busyLine_);
+    }
+}
+
+int64_t SimInstrument::msUntilTick(int64_t nowMs) const {
+    return busy_ ? std::max<int64_t>(0, busyUntilMs_ - nowMs) : -1;
+}
+
 void SimInstrument::startFlood(FloodSource source, int64_t count) {
     flood_ = std::move(source);
     floodLeft_ = std::max<int64_t>(count, 0);
@@ -99,6 +114,7 @@ void SimInstrument::startFlood(FloodSource source, int64_t count) {
 
 void SimInstrument::reset() {
     line_.clear();
+    busy_ = false;
     pending_.clear();
     floodLeft_ = 0;
     logLinesLeft_ = 0;

@@ -33,14 +33,18 @@ public:
     // The habits of a stricter instrument, off by default. Without echo, nothing received is
     // sent back. With a line window, a line is answered only when it arrived whole within that
     // many milliseconds of its first byte (as a line-parsing instrument wants it); a slower one
-    // is dropped unanswered. With a busy time, the instrument takes nothing for that long after
-    // each line it answers: what comes meanwhile is lost, as on a board writing its flash.
+    // is dropped unanswered. With a busy time, each line keeps the instrument busy that long
+    // before its answer and prompt come (tick): what comes meanwhile is lost, as on a board
+    // writing its flash.
     void setEcho(bool echo) { echo_ = echo; }
     void setLineWindow(int64_t milliseconds) { lineWindowMs_ = milliseconds; }
     void setBusyTime(int64_t milliseconds) { busyMs_ = milliseconds; }
 
     // nowMs: when the bytes came, on a clock of the caller's that only goes forward.
     void receive(std::string_view bytes, int64_t nowMs = 0);
+    // Answers a line whose busy time is over; how long until one is, -1 for none.
+    void tick(int64_t nowMs);
+    int64_t msUntilTick(int64_t nowMs) const;
     // Queues count flood bytes ahead of everything not yet sent.
     void startFlood(FloodSource source, int64_t count);
     // Forgets the half-typed line and everything not yet sent (the peer went away).
@@ -78,4 +82,6 @@ private:
     int64_t busyMs_ = 0;
     int64_t lineStartMs_ = 0; // when the line's first byte came
     int64_t busyUntilMs_ = 0;
+    std::string busyLine_; // answered once the busy time is over
+    bool busy_ = false;
 };

@@ -19,6 +19,12 @@ constexpr std::size_t writeChunk = 64 * 1024;
 // so it cannot be waited on.
 constexpr int peerCheckMilliseconds = 50;
 
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 SimLink::~SimLink() {
@@ -145,13 +151,15 @@ void SimLink::run(SimInstrument& instrument, int controlFd, std::optional<SimFlo
             sendByYmodem(master_, sendFiles_);
             instrument.sendFinished();
         }
+        instrument.tick(nowMs());
         if (unsent.empty() && instrument.hasOutput()) {
             unsent = instrument.takeOutput(writeChunk);
         }
         pollfd watched[2] = {
             {master_, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
             {controlFd, POLLIN, 0}};
-        if (poll(watched, 2, -1) < 0 && errno != EINTR) {
+        const int64_t untilTick = instrument.msUntilTick(nowMs());
+        if (poll(watched, 2, static_cast<int>(untilTick)) < 0 && errno != EINTR) {
             return;
         }
         if (watched[1].revents != 0) {
@@ -166,10 +174,8 @@ void SimLink::run(SimInstrument& instrument, int controlFd, std::optional<SimFlo
         if ((watched[0].revents & POLLIN) != 0) {
             ssize_t got = ::read(master_, buffer, sizeof buffer);
             if (got > 0) {
-                const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch());
                 instrument.receive(std::string_view(buffer, static_cast<std::size_t>(got)),
-                                   now.count());
+                                   nowMs());
             }
         }
         if ((watched[0].revents & POLLOUT) != 0 && !unsent.empty()) {

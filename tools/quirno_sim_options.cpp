@@ -19,7 +19,8 @@ const char* const simUsage =
     "  --no-echo          send nothing of what is received back\n"
     "  --line-window MS   answer a line only when it arrives whole within MS of its first\n"
     "                     byte (a line typed key by key is dropped)\n"
-    "  --busy MS          take nothing for MS after each line answered (what comes is lost)\n"
+    "  --busy MS          busy for MS after each line before its answer and prompt come;\n"
+    "                     what comes meanwhile is lost\n"
     "SIGUSR1 unplugs the line (the terminal sees a hang-up, the link goes), SIGUSR2 plugs it\n"
     "in again on a new pseudo-terminal, with the link made anew.\n";
 

@@ -12,7 +12,7 @@ struct SimOptions {
     std::vector<std::string> ymodemFiles; // --ymodem FILE (again for more): sent on SEND
     bool echo = true;                     // --no-echo: nothing received is sent back
     int64_t lineWindowMs = 0; // --line-window MS: only lines that arrive whole within MS
-    int64_t busyMs = 0;       // --busy MS: deaf for MS after each line answered
+    int64_t busyMs = 0;       // --busy MS: deaf for MS after each line, then the answer
     bool help = false;
 };
 

@@ -22,6 +22,7 @@ constexpr ExtensionKey extensionKeys[] = {
     {"Alt-M  <Esc> m", "Show modem lines"}, {"PgUp", "Scrollback view"},
     {"Ctrl-PgUp  Alt-S", "YModem Send"},    {"Alt-T  <Esc> t", "Toggle time stamps"},
     {"Alt-L  <Esc> l", "Line mode on/off"}, {"Alt-E  <Esc> e", "Local echo on/off"},
+    {"Alt-F  <Esc> f", "Send a text file"},
 };
 
 constexpr int keyWidth = 16;

@@ -105,20 +105,20 @@ void drawHexField() {
     returnToDataScreen();
 }
 
-void drawLineModeField() {
-    Console& screen = console();
-    const auto cell = [](char c, int16_t colour) {
-        return Cell{static_cast<uint8_t>(c), cellAttribute(colour, colourScheme.statusBack)};
-    };
+void drawSendField(int textFilePercent) {
+    char file[16];
+    std::snprintf(file, sizeof file, "FILE%3d%%", std::clamp(textFilePercent, 0, 100));
+    const bool legend = textFilePercent < 0 && terminal.lineMode == 0;
+    const char* text = textFilePercent >= 0 ? file : legend ? "END-BRK " : "LINE    ";
     CellBlock cells;
-    const char* text = terminal.lineMode != 0 ? "LINE    " : "END-BRK ";
     for (int i = 0; i < 8; ++i) {
-        const bool key = terminal.lineMode == 0 && i < 3;
-        cells.push_back(cell(text[i], terminal.lineMode != 0 ? colourScheme.statusStateText
-                                      : key                  ? colourScheme.statusKeyText
-                                                             : colourScheme.statusText));
+        const int16_t colour = !legend ? colourScheme.statusStateText
+                               : i < 3 ? colourScheme.statusKeyText
+                                       : colourScheme.statusText;
+        cells.push_back(
+            Cell{static_cast<uint8_t>(text[i]), cellAttribute(colour, colourScheme.statusBack)});
     }
-    screen.restoreRect(63, screenRows, 70, screenRows, cells);
+    console().restoreRect(63, screenRows, 70, screenRows, cells);
 }
 
 void drawScriptField() {

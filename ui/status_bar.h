@@ -28,7 +28,8 @@ std::string baudText(int32_t baud);
 // From hexMode; leaves and returns to the data screen itself.
 void drawHexField();
 
-// Columns 63 to 70, where the legend has "END-BRK ": "LINE" while line mode is on (End then
-// moves in the input row), the legend again when it is off. The current window, its cursor and
-// colours stay as they were.
-void drawLineModeField();
+// Columns 63 to 70, where the legend has "END-BRK ": while a text file is sent, how much of it
+// has gone ("FILE 42%", textFilePercent from 0 to 100); otherwise "LINE" while line mode is on
+// (End then moves in the input row), the legend when it is off. The current window, its cursor
+// and colours stay as they were.
+void drawSendField(int textFilePercent);

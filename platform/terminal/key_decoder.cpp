@@ -116,6 +116,7 @@ void KeyDecoder::pasted(uint8_t byte) {
         if (++pasteEndMatched_ == pasteEnd.size()) {
             pasting_ = false;
             pasteEndMatched_ = 0;
+            extended(key_codes::pasteEnd);
         }
         return;
     }

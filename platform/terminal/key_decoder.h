@@ -22,9 +22,10 @@
 //   says, and only for a chord that does something (chordActs); a chord without a function
 //   never costs a character.
 // - Inside a bracketed paste nothing is a chord or a key: every byte is text up to the paste's
-//   end marker.
-// - Terminal replies (device attributes, position reports, mode reports, focus, paste markers,
-//   control strings) and sequences it does not know give nothing.
+//   end marker. The markers give the extended codes pasteStart and pasteEnd around it, so that
+//   a paste can be told from typing.
+// - Terminal replies (device attributes, position reports, mode reports, focus, control
+//   strings) and sequences it does not know give nothing.
 // - Typed characters are UTF-8 (or, with utf8Input off, single bytes read as Latin-1) and
 //   become their code-page 437 bytes. A character that CP437 lacks gives nothing.
 // - Backspace (0x7F) gives 8; Ctrl-@ (0x00) gives the PC's 0 then 3.

@@ -120,6 +120,7 @@ void KeyDecoder::finishCsi(uint8_t final) {
     case '@':
         if (first == 200 && count == 1) {
             pasting_ = true;
+            extended(key_codes::pasteStart);
             return;
         }
         if (!keyOfNumber(first, options_.shiftF1F2AsF11F12, named, modifiers)) {

@@ -128,4 +128,7 @@ constexpr int altEscape = 0x01;
 constexpr int altBackspace = 0x0E;
 constexpr int altEnter = 0x1C;
 constexpr int altTab = 0xA5;
+// The markers around a bracketed paste: no PC key has these codes.
+constexpr int pasteStart = 0xF0;
+constexpr int pasteEnd = 0xF1;
 } // namespace key_codes

@@ -140,8 +140,8 @@ def case_keys(tmux):
 
 
 def case_replies(tmux):
-    # Device attributes, a position report, focus and paste markers: none of them is a key.
-    tmux.send_bytes(b"\x1b[?64;1;2c\x1b[12;40R\x1b[I\x1b[O\x1b[200~\x1b[201~\x1b]11;rgb:0/0/0\x07")
+    # Device attributes, a position report, focus and a colour report: none of them is a key.
+    tmux.send_bytes(b"\x1b[?64;1;2c\x1b[12;40R\x1b[I\x1b[O\x1b]11;rgb:0/0/0\x07")
     line = type_and_read(tmux, lambda t: t.send_keys("z"))
     expect(key_lines(tmux) == ["key 7A"], "only the typed key: %r" % key_lines(tmux), tmux)
     expect(line == "key 7A", "typed key", tmux)

@@ -9,6 +9,10 @@ Cases:
   history        Up and Down in line mode bring back earlier lines; Enter sends one again
   echo           with --echo and an instrument that does not echo, what was sent shows in the
                  echo colour; the log holds the answer only
+  paced_file     a board deaf for a moment after each line: an unpaced text file (Alt-F) loses
+                 lines, one paced by --tx-wait or --tx-line-delay arrives whole
+  file_escape    Esc ends a paced text file; nothing more goes, the keys work meanwhile
+  paced_paste    a bracketed paste to that board: lost lines unpaced, whole with --tx-wait
 """
 
 import contextlib
@@ -102,6 +106,91 @@ def case_echo(options, program, folder):
     with open(os.path.join(folder, "echo.log"), "rb") as log:
         data = log.read()
     expect(data.startswith(IDENTITY.encode()), "the log holds what came only: %r" % data[:40])
+
+
+def send_text_file(tmux, name):
+    tmux.send_keys("M-f")
+    tmux.wait_for_text("Enter Text File to Send")
+    tmux.send_text(name)
+    tmux.send_keys("Enter")
+
+
+def numbered_lines(count):
+    return "".join("LINE %02d OF THE FILE\r" % n for n in range(1, count + 1))
+
+
+def lines_echoed(tmux, count):
+    text = tmux.text()
+    return [n for n in range(1, count + 1) if "LINE %02d OF THE FILE" % n in text]
+
+
+def expect_lines(tmux, lines, whole, pacing):
+    """Every line echoed by the board (whole), or the first and then not all of them."""
+    if whole:
+        tmux.wait_until(lambda: len(lines_echoed(tmux, lines)) == lines, 20,
+                        "every line echoed with %s" % pacing)
+        return
+    tmux.wait_until(lambda: lines_echoed(tmux, lines)[:1] == [1], 10, "the first line")
+    time.sleep(1.5)
+    expect(len(lines_echoed(tmux, lines)) < lines,
+           "unpaced, the board loses lines: %r" % lines_echoed(tmux, lines))
+
+
+def case_paced_file(options, program, folder):
+    """A board deaf for 150 ms after each line: an unpaced file loses lines, one paced by the
+    wait for its prompt (or by a line delay) arrives whole."""
+    lines = 6
+    with open(os.path.join(folder, "lines.txt"), "w") as file:
+        file.write(numbered_lines(lines))
+    for pacing, whole in (([], False), (["--tx-wait=>"], True),
+                          (["--tx-line-delay=250"], True)):
+        instrument = Simulator(options.sim, os.path.join(folder, "instrument"), "--busy", "150")
+        try:
+            with start_program(program, instrument.link, *pacing, cwd=folder) as tmux:
+                past_about_screen(tmux)
+                send_text_file(tmux, "lines.txt")
+                expect_lines(tmux, lines, whole, pacing)
+                tmux.wait_until(lambda: "FILE" not in tmux.capture()[-1], 20, "the send's end")
+        finally:
+            instrument.stop()
+
+
+def case_file_escape(options, program, folder):
+    """Esc ends a paced file: the progress goes from the status bar and nothing more is sent;
+    the screen and the keys work meanwhile."""
+    with open(os.path.join(folder, "long.txt"), "w") as file:
+        file.write(numbered_lines(60))
+    instrument = Simulator(options.sim, os.path.join(folder, "instrument"))
+    try:
+        with start_program(program, instrument.link, "--tx-line-delay=200", cwd=folder) as tmux:
+            past_about_screen(tmux)
+            send_text_file(tmux, "long.txt")
+            tmux.wait_until(lambda: "FILE" in tmux.capture()[-1], 5, "the progress")
+            tmux.wait_until(lambda: lines_echoed(tmux, 60)[-1:] == [3], 10, "three lines")
+            tmux.send_keys("Escape")
+            tmux.wait_until(lambda: "END-BRK" in tmux.capture()[-1], 5, "the legend back")
+            sent = lines_echoed(tmux, 60)
+            time.sleep(1)
+            expect(lines_echoed(tmux, 60) == sent, "nothing sent after Esc: %r" % sent)
+            tmux.send_text("ID\r")
+            tmux.wait_for_text(IDENTITY)
+    finally:
+        instrument.stop()
+
+
+def case_paced_paste(options, program, folder):
+    """The same board and a bracketed paste of those lines: typed at full speed without pacing,
+    the board loses lines; with --tx-wait the paste waits for each prompt and arrives whole."""
+    lines = 5
+    for pacing, whole in (([], False), (["--tx-wait=>"], True)):
+        instrument = Simulator(options.sim, os.path.join(folder, "instrument"), "--busy", "150")
+        try:
+            with start_program(program, instrument.link, *pacing, cwd=folder) as tmux:
+                past_about_screen(tmux)
+                tmux.paste(numbered_lines(lines))
+                expect_lines(tmux, lines, whole, pacing)
+        finally:
+            instrument.stop()
 
 
 CASES = cases_defined_in(globals())

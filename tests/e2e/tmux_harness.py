@@ -72,6 +72,12 @@ class TmuxSession:
         """Characters typed as they are (no key names)."""
         self._tmux("send-keys", "-t", "e2e", "-l", text)
 
+    def paste(self, text):
+        """text pasted as a terminal pastes it: between bracketed-paste markers when the program
+        asked for them (mode 2004), as plain typed characters otherwise."""
+        self._tmux("set-buffer", "-b", "e2e-paste", "--", text)
+        self._tmux("paste-buffer", "-p", "-d", "-b", "e2e-paste", "-t", "e2e")
+
     def send_bytes(self, data):
         """Raw bytes as the terminal would send them (for sequences tmux has no name for)."""
         self._tmux("send-keys", "-t", "e2e", "-H", *("%02x" % b for b in bytes(data)))

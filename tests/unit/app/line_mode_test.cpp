@@ -189,6 +189,30 @@ TEST_F(LineModeTest, TheOutputMapChangesWhatGoesOutAndTheInputMapWhatIsShown) {
         << "the log keeps the bytes as they came";
 }
 
+TEST_F(LineModeTest, APasteGoesOutPacedPastTheInputRow) {
+    OutgoingSettings settings;
+    settings.pacing.lineDelayMs = 50;
+    setOutgoingSettings(settings);
+    toggleLineMode();
+    type("typed");
+    keys_.pushExtended(key_codes::pasteStart);
+    keys_.pushText("ab\rc");
+    keys_.pushExtended(key_codes::up); // not text: no part of the paste
+    keys_.pushText("d\r");
+    keys_.pushExtended(key_codes::pasteEnd);
+    while (keys_.keyWaiting()) {
+        runPass();
+    }
+    EXPECT_EQ(written(), "ab\r");
+    serial_.advance(49);
+    runPass();
+    EXPECT_EQ(written(), "ab\r");
+    serial_.advance(1);
+    runPass();
+    EXPECT_EQ(written(), "ab\rcd\r");
+    EXPECT_EQ(inputRow().substr(0, 6), "typed ") << "the row keeps what was typed";
+}
+
 TEST_F(LineModeTest, WithoutOptionsKeysGoOutAsTheyAre) {
     type("A\b\r");
     EXPECT_EQ(written(), "A\b\r");

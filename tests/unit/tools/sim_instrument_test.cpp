@@ -175,17 +175,20 @@ TEST(SimInstrumentHabits, OnlyALineThatArrivesWholeInTheWindowIsAnswered) {
     }
 }
 
-TEST(SimInstrumentHabits, WhileBusyAfterALineWhatComesIsLost) {
+TEST(SimInstrumentHabits, WhileBusyAfterALineWhatComesIsLostAndTheAnswerWaits) {
     SimInstrument instrument;
+    instrument.setEcho(false);
     instrument.setBusyTime(50);
-    instrument.receive("AB\rCD\r", 1000);
-    instrument.receive("EF\r", 1049);
-    instrument.receive("GH\r", 1060);
-    const std::string out = allOutput(instrument);
-    EXPECT_NE(out.find("AB\r\n"), std::string::npos);
-    EXPECT_EQ(out.find("CD"), std::string::npos);
-    EXPECT_EQ(out.find("EF"), std::string::npos);
-    EXPECT_NE(out.find("GH\r\n"), std::string::npos);
+    instrument.receive("ID\rREAD\r", 1000);
+    EXPECT_EQ(allOutput(instrument), "") << "no answer while busy";
+    EXPECT_EQ(instrument.msUntilTick(1020), 30);
+    instrument.receive("HELP\r", 1049);
+    instrument.tick(1050);
+    EXPECT_EQ(allOutput(instrument), idAnswer) << "READ and HELP came while busy";
+    EXPECT_EQ(instrument.msUntilTick(1050), -1);
+    instrument.receive("ID\r", 1060);
+    instrument.tick(1110);
+    EXPECT_EQ(allOutput(instrument), idAnswer);
 }
 
 } // namespace

@@ -96,20 +96,20 @@ TEST_F(InfoScreenTest, TheSecondPageListsTheExtensionKeys) {
     EXPECT_EQ(textIn(shown, 17, 3, 47), "\xC9" + std::string(8, '\xCD') +
                                             " QUIRNO v2.25 Extension Keys " +
                                             std::string(8, '\xCD') + "\xBB");
-    EXPECT_EQ(
-        rowsIn(shown, 19, 61, 4, 15),
-        (std::vector<std::string>{
-            "", "  Alt-H  <Esc> h - This screen", "  Alt-D  <Esc> d - Toggle DTR",
-            "  Alt-R  <Esc> r - Toggle RTS", "  Alt-P  <Esc> p - Pulse DTR: 250 ms off",
-            "  Alt-M  <Esc> m - Show modem lines", "            PgUp - Scrollback view",
-            "Ctrl-PgUp  Alt-S - YModem Send", "  Alt-T  <Esc> t - Toggle time stamps",
-            "  Alt-L  <Esc> l - Line mode on/off", "  Alt-E  <Esc> e - Local echo on/off", ""}));
-    EXPECT_EQ(textIn(shown, 17, 16, 47).find(" Press any key to continue "), 10u);
+    EXPECT_EQ(rowsIn(shown, 19, 61, 4, 16),
+              (std::vector<std::string>{
+                  "", "  Alt-H  <Esc> h - This screen", "  Alt-D  <Esc> d - Toggle DTR",
+                  "  Alt-R  <Esc> r - Toggle RTS", "  Alt-P  <Esc> p - Pulse DTR: 250 ms off",
+                  "  Alt-M  <Esc> m - Show modem lines", "            PgUp - Scrollback view",
+                  "Ctrl-PgUp  Alt-S - YModem Send", "  Alt-T  <Esc> t - Toggle time stamps",
+                  "  Alt-L  <Esc> l - Line mode on/off", "  Alt-E  <Esc> e - Local echo on/off",
+                  "  Alt-F  <Esc> f - Send a text file", ""}));
+    EXPECT_EQ(textIn(shown, 17, 17, 47).find(" Press any key to continue "), 10u);
     EXPECT_EQ(cellIn(shown, 21, 5).attribute,
               attribute(colourScheme.keyText, colourScheme.popupBack));
     EXPECT_EQ(cellIn(shown, 38, 5).attribute,
               attribute(colourScheme.popupText, colourScheme.popupBack));
-    for (int y = 17; y <= screenRows; ++y) {
+    for (int y = 18; y <= screenRows; ++y) {
         for (int x = 1; x <= 80; ++x) {
             ASSERT_EQ(cellIn(shown, x, y), cellIn(before, x, y)) << x << "," << y;
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
 
 using namespace std::string_view_literals;
 
@@ -232,26 +233,31 @@ TEST(KeyDecoderTest, EightBitAltFormsAreChordsOnlyWhereKnownAndOnlyIfTheyAct) {
 }
 
 // A paste of accented text must neither lose characters nor run chords, whatever the terminal.
+// What a paste gives: its markers' codes around the pasted characters.
+std::vector<int> pasted(std::vector<int> characters) {
+    characters.insert(characters.begin(), {0, key_codes::pasteStart});
+    characters.insert(characters.end(), {0, key_codes::pasteEnd});
+    return characters;
+}
+
 TEST(KeyDecoderTest, NothingInABracketedPasteIsAChordOrAKey) {
     checkCases(
         {
-            {"8-bit Alt forms are text",
-             "\x1b[200~\xc3\xa4\xc3\xb3\xc2\xb1\xc3\xa9\x1b[201~",
-             {0x84, 0xA2, 0xF1, 0x82}},
-            {"xterm's Alt-x form is no character either", "\x1b[200~\xc3\xb8\x1b[201~", {}},
-            {"Esc and a letter are text", "\x1b[200~\x1bx\x1b[201~", {27, 'x'}},
-            {"a key's sequence is text",
-             "\x1b[200~\x1b[A\x1bOP\x1b[201~",
-             {27, '[', 'A', 27, 'O', 'P'}},
-            {"a start of the end marker is text",
-             "\x1b[200~\x1b[20x\x1b[201~",
-             {27, '[', '2', '0', 'x'}},
-            {"Esc just before the end", "\x1b[200~a\x1b\x1b[201~", {'a', 27}},
-            {"Enter, Tab and Backspace", "\x1b[200~\r\t\x7f\x1b[201~", {13, 9, 8}},
+            {"8-bit Alt forms are text", "\x1b[200~\xc3\xa4\xc3\xb3\xc2\xb1\xc3\xa9\x1b[201~",
+             pasted({0x84, 0xA2, 0xF1, 0x82})},
+            {"xterm's Alt-x form is no character either", "\x1b[200~\xc3\xb8\x1b[201~", pasted({})},
+            {"Esc and a letter are text", "\x1b[200~\x1bx\x1b[201~", pasted({27, 'x'})},
+            {"a key's sequence is text", "\x1b[200~\x1b[A\x1bOP\x1b[201~",
+             pasted({27, '[', 'A', 27, 'O', 'P'})},
+            {"a start of the end marker is text", "\x1b[200~\x1b[20x\x1b[201~",
+             pasted({27, '[', '2', '0', 'x'})},
+            {"Esc just before the end", "\x1b[200~a\x1b\x1b[201~", pasted({'a', 27})},
+            {"Enter, Tab and Backspace", "\x1b[200~\r\t\x7f\x1b[201~", pasted({13, 9, 8})},
             {"chords again after the paste",
              "\x1b[200~a\x1b[201~\xc3\xb3\x1bx",
-             {'a', 0, 0x1F, 0, 0x2D}},
+             {0, key_codes::pasteStart, 'a', 0, key_codes::pasteEnd, 0, 0x1F, 0, 0x2D}},
             {"an end marker without a start", "\x1b[201~\xc3\xb3", ext(0x1F)},
+            {"a start marker with a modifier is none", "\x1b[200;2~x", {'x'}},
         },
         eightBitAlt());
 
@@ -263,7 +269,8 @@ TEST(KeyDecoderTest, NothingInABracketedPasteIsAChordOrAKey) {
     decoder.advanceTime(30 * later);
     EXPECT_EQ(decoder.msUntilTimeout(30 * later), -1);
     feed(decoder, "1~\xc3\xb3", 40 * later);
-    EXPECT_EQ(codesOf(decoder), (std::vector<int>{'a', 0, 0x1F}));
+    EXPECT_EQ(codesOf(decoder),
+              (std::vector<int>{0, key_codes::pasteStart, 'a', 0, key_codes::pasteEnd, 0, 0x1F}));
 }
 
 // xterm and most emulators send F11 and F12 as the codes the Linux console and rxvt use for
@@ -298,7 +305,6 @@ TEST(KeyDecoderTest, TerminalRepliesAreNoKeys) {
         {"cursor position report", "\x1b[24;80R", {}},
         {"position report at row 1", "\x1b[1;1R", {}},
         {"focus in and out", "\x1b[I\x1b[O", {}},
-        {"paste markers around pasted text", "\x1b[200~hi\x1b[201~", {'h', 'i'}},
         {"SGR mouse report", "\x1b[<0;10;5M", {}},
         {"OSC colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", {}},
         {"OSC reply ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\x", {'x'}},
