@@ -76,3 +76,12 @@ bool parseLogAppendOption(const char*, ProgramOptions& options, std::string&) {
 bool parseLogSplitOption(const char* value, ProgramOptions& options, std::string& complaint) {
     return parseLogSplit(value, options.log.split, complaint);
 }
+
+bool parseHighlightOption(const char* value, ProgramOptions& options, std::string& complaint) {
+    HighlightRule rule;
+    if (!parseHighlightRule(value, rule, complaint)) {
+        return false;
+    }
+    options.highlights.push_back(std::move(rule));
+    return true;
+}

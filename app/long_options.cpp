@@ -57,6 +57,12 @@ constexpr LongOption table[] = {
     {"log-timestamps", OptionValue::none, OptionPlace::anywhere, OptionAction::start,
      parseLogTimestampsOption, "--log-timestamps",
      "the same stamps in the log file, which is then not byte-exact\n"},
+    {"highlight", OptionValue::required, OptionPlace::anywhere, OptionAction::start,
+     parseHighlightOption, "--highlight=PATTERN=COLOUR",
+     "received text matching PATTERN (POSIX extended regular\n"
+     "expression) in COLOUR: black blue green cyan red magenta brown\n"
+     "lightgray darkgray lightblue lightgreen lightcyan lightred\n"
+     "lightmagenta yellow white; split at the last '='; repeatable\n"},
     {"line-mode", OptionValue::none, OptionPlace::anywhere, OptionAction::start,
      parseLineModeOption, "--line-mode",
      "start in line mode (Alt-L): lines are edited on the row above\n"

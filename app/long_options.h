@@ -55,6 +55,7 @@ bool parseLogTimestampsOption(const char* value, ProgramOptions& options, std::s
 bool parseLogOption(const char* value, ProgramOptions& options, std::string& complaint);
 bool parseLogAppendOption(const char* value, ProgramOptions& options, std::string& complaint);
 bool parseLogSplitOption(const char* value, ProgramOptions& options, std::string& complaint);
+bool parseHighlightOption(const char* value, ProgramOptions& options, std::string& complaint);
 // --alt (gnu_options_line.cpp).
 bool parseAltOption(const char* value, ProgramOptions& options, std::string& complaint);
 // What goes out and how it is shown (outgoing_options.cpp).

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/highlight.h"
 #include "app/log_pieces.h"
 #include "app/outgoing.h"
 #include "app/received_data.h"
@@ -41,6 +42,8 @@ struct ProgramOptions {
     ReceivedDataOptions received;
     // --log=NAME, --log-append, --log-split=daily|SIZE.
     LogOptions log;
+    // --highlight=PATTERN=COLOUR, in their order.
+    std::vector<HighlightRule> highlights;
     // --line-mode, --line-end, --echo, --omap, --imap, --tx-char-delay, --tx-line-delay,
     // --tx-wait, --tx-wait-timeout.
     OutgoingSettings outgoing;

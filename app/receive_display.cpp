@@ -1,5 +1,6 @@
 #include "app/receive_display.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/terminal/console.h"
@@ -60,59 +61,145 @@ void drawReceivedBytes(const uint8_t* bytes, size_t count, bool hex) {
 
 namespace {
 
+// Drawn in the error colours: highlighting leaves it.
+constexpr uint8_t errorDrawn = 0xFE;
+
 // The annotations' white where data is green; light grey beside the white data of the
 // monochrome scheme.
-int stampColour() {
-    return colourMode != 0 ? 15 : 7;
+uint8_t stampAttribute() {
+    return static_cast<uint8_t>((colourMode != 0 ? 15 : 7) | (colourScheme.dataBack & 7) << 4);
+}
+
+uint8_t highlightAttribute(uint8_t colour) {
+    return static_cast<uint8_t>(colour | (colourScheme.dataBack & 7) << 4);
 }
 
 } // namespace
 
-void ReceiveDisplay::draw(const Batch& batch, bool stamps, int32_t hexGapMilliseconds) {
-    if (!stamps) {
-        drawReceivedBytes(batch.bytes, batch.count, batch.hex);
-        linesFollowed_ = false;
-        hexFollowed_ = false;
-    } else if (batch.hex) {
+void ReceiveDisplay::draw(const Batch& batch, bool stamps, int32_t hexGapMilliseconds,
+                          const std::vector<HighlightRule>& rules) {
+    const bool byLines = !batch.hex && (stamps || !rules.empty());
+    if (byLines) {
+        drawLines(batch, stamps, rules);
+    } else if (stamps) {
         drawStampedHex(batch, hexGapMilliseconds);
-        linesFollowed_ = false;
-        hexFollowed_ = true;
     } else {
-        drawStampedLines(batch);
-        linesFollowed_ = true;
-        hexFollowed_ = false;
+        drawReceivedBytes(batch.bytes, batch.count, batch.hex);
     }
+    linesFollowed_ = byLines;
+    hexFollowed_ = batch.hex && stamps;
     lastArrivalMilliseconds_ = batch.arrival.milliseconds;
     lastByte_ = batch.bytes[batch.count - 1];
 }
 
-void ReceiveDisplay::drawStamp(const Arrival& arrival) {
-    char text[StampWriter::longest];
-    const size_t length = writer_.write(arrival, text);
-    Console& screen = console();
-    const uint8_t attribute = screen.attribute();
-    screen.textColor(stampColour());
-    screen.putText(reinterpret_cast<const uint8_t*>(text), length);
-    screen.textAttr(attribute);
+void ReceiveDisplay::startLine() {
+    line_.clear();
+    lineColours_.clear();
+    lineBackspace_ = false;
 }
 
-void ReceiveDisplay::drawStampedLines(const Batch& batch) {
+void ReceiveDisplay::addStamp(const Arrival& arrival) {
+    char text[StampWriter::longest];
+    const size_t length = writer_.write(arrival, text);
+    const uint8_t attribute = stampAttribute();
+    for (size_t i = 0; i < length; ++i) {
+        cells_.push_back(Cell{static_cast<uint8_t>(text[i]), attribute});
+    }
+}
+
+void ReceiveDisplay::drawLines(const Batch& batch, bool stamps,
+                               const std::vector<HighlightRule>& rules) {
     if (!linesFollowed_) {
         lines_.resumeAfter(lastByte_);
+        startLine();
+        // What was drawn of the line before is not known: nothing of it is coloured again.
+        lineBackspace_ = true;
     }
+    Console& screen = console();
+    // The line's last bytes drawn so far are the cells left of the cursor on its row.
+    const bool cursorKept = screen.whereX() == leftAtX_ && screen.whereY() == leftAtY_;
+    const size_t shownOnRow =
+        lineBackspace_ || !cursorKept
+            ? 0
+            : std::min(line_.size(), static_cast<size_t>(screen.whereX() - 1));
+    cells_.clear();
     size_t segment = 0;
     size_t scanFrom = 0;
     for (;;) {
         const size_t start = lines_.next(batch.bytes, scanFrom, batch.count);
         if (start > segment) {
-            drawReceivedBytes(batch.bytes + segment, start - segment, false);
+            addLinePart(batch.bytes + segment, start - segment, batch, rules,
+                        segment == 0 ? shownOnRow : 0);
         }
         if (start == batch.count) {
-            return;
+            break;
         }
-        drawStamp(batch.arrival);
+        startLine();
+        if (stamps) {
+            addStamp(batch.arrival);
+        }
         segment = start;
         scanFrom = start + 1;
+    }
+    screen.putCells(cells_.data(), cells_.size());
+    leftAtX_ = screen.whereX();
+    leftAtY_ = screen.whereY();
+}
+
+void ReceiveDisplay::addLinePart(const uint8_t* bytes, size_t count, const Batch& batch,
+                                 const std::vector<HighlightRule>& rules, size_t shownOnRow) {
+    Console& screen = console();
+    const uint8_t dataAttribute = screen.attribute();
+    const bool highlighting = !rules.empty() && !batch.lineError;
+    while (count > 0) {
+        if (line_.size() == lineLimit) {
+            startLine();
+            shownOnRow = 0;
+        }
+        const size_t before = line_.size();
+        const size_t taken = std::min(count, lineLimit - before);
+        if (!rules.empty()) {
+            line_.insert(line_.end(), bytes, bytes + taken);
+            // The line's text is matched without the CR and LF that end it, so that $ matches
+            // at its end.
+            size_t text = line_.size();
+            while (text > 0 && (line_[text - 1] == '\r' || line_[text - 1] == '\n')) {
+                --text;
+            }
+            matchColours_.assign(line_.size(), noHighlight);
+            colourMatches(rules, line_.data(), text, matchColours_.data());
+        }
+        // A match that reaches back into what an earlier read drew colours those cells too.
+        const int row = screen.whereY();
+        for (size_t k = before - std::min(before, shownOnRow); highlighting && k < before; ++k) {
+            if (lineColours_[k] == errorDrawn || lineColours_[k] == matchColours_[k]) {
+                continue;
+            }
+            const int x = screen.whereX() - static_cast<int>(before - k);
+            Cell cell = screen.cellAt(x, row);
+            cell.attribute = matchColours_[k] == noHighlight ? dataAttribute
+                                                             : highlightAttribute(matchColours_[k]);
+            screen.restoreRect(x, row, x, row, CellBlock{cell});
+            lineColours_[k] = matchColours_[k];
+        }
+        for (size_t i = 0; i < taken; ++i) {
+            const uint8_t byte = bytes[i];
+            uint8_t colour = batch.lineError ? errorDrawn : noHighlight;
+            if (highlighting) {
+                colour = matchColours_[before + i];
+            }
+            const uint8_t attribute = colour == noHighlight || colour == errorDrawn
+                                          ? dataAttribute
+                                          : highlightAttribute(colour);
+            cells_.push_back(Cell{byte == 0 || byte == 7 ? uint8_t{' '} : byte, attribute});
+            lineBackspace_ = lineBackspace_ || byte == '\b';
+            if (!rules.empty()) {
+                lineColours_.push_back(colour);
+            }
+        }
+        bytes += taken;
+        count -= taken;
+        shownOnRow = 0;
     }
 }
 
@@ -123,7 +210,9 @@ void ReceiveDisplay::drawStampedHex(const Batch& batch, int32_t hexGapMillisecon
         if (screen.whereX() != 1) {
             screen.putText("\r\n");
         }
-        drawStamp(batch.arrival);
+        cells_.clear();
+        addStamp(batch.arrival);
+        screen.putCells(cells_.data(), cells_.size());
     }
     drawReceivedBytes(batch.bytes, batch.count, true);
 }

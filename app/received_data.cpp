@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/data_log.h"
+#include "app/highlight.h"
 #include "app/log_pieces.h"
 #include "app/outgoing.h"
 #include "app/receive_display.h"
@@ -32,16 +33,18 @@ ReceiveDisplay display(StampFormat::time, 0);
 // batch, so the batch is read apart and the log stage copies it in with its stamps.
 uint8_t stagingBuffer[readLimit];
 
-void chooseBatchColours() {
+// True when the batch came with a line error and is drawn in the error colours.
+bool chooseBatchColours() {
     Console& screen = console();
     if (terminal.port.lineStatus() != 0) {
         screen.textColor(colourScheme.errorText);
         screen.textBackground(colourScheme.errorBack);
         terminal.port.clearLineStatus();
-    } else {
-        screen.textColor(terminal.hexMode != 0 ? colourScheme.hexText : colourScheme.asciiText);
-        screen.textBackground(colourScheme.dataBack);
+        return true;
     }
+    screen.textColor(terminal.hexMode != 0 ? colourScheme.hexText : colourScheme.asciiText);
+    screen.textBackground(colourScheme.dataBack);
+    return false;
 }
 
 bool logTakesStamps() {
@@ -78,6 +81,7 @@ void resetReceivedData() {
     receivedDataOptions = ReceivedDataOptions();
     installedWallClock = &stoppedWallClock;
     logOptions = LogOptions();
+    highlightRules.clear();
     startMilliseconds = 0;
     display = ReceiveDisplay(StampFormat::time, 0);
 }
@@ -99,12 +103,13 @@ bool receiveBatch() {
     // what a paced send waits for
     noteReceivedForPacing(batch, received);
     // display, through the input map
-    chooseBatchColours();
+    const bool lineError = chooseBatchColours();
     const std::string_view shown = receivedAsShown(batch, received, state.hexMode != 0);
     if (!shown.empty()) {
         display.draw({reinterpret_cast<const uint8_t*>(shown.data()), shown.size(), arrival,
-                      state.hexMode != 0},
-                     receivedDataOptions.screenStamps != 0, receivedDataOptions.hexGapMilliseconds);
+                      state.hexMode != 0, lineError},
+                     receivedDataOptions.screenStamps != 0, receivedDataOptions.hexGapMilliseconds,
+                     highlightRules);
     }
     // log
     splitLogForNewDay(arrival.wall, batch, received);

@@ -128,6 +128,7 @@ void applySettingsAndOptions(const ProgramOptions& options) {
     setLineControl(options.line);
     receivedDataOptions = options.received;
     logOptions = options.log;
+    highlightRules = options.highlights;
     setOutgoingSettings(options.outgoing);
 
     TextInputFile settingsFile;

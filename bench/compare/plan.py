@@ -13,7 +13,8 @@ from paced import measure_paced
 from outcome import Outcome, failed
 from relay import ACK_ONLY, OURS, measure_relay
 from report import Measure
-from terminals import CatInPane, CatKeysInPane, CatToFile, Minicom, Picocom, Quirno, Tio
+from terminals import (CatInPane, CatKeysInPane, CatToFile, Minicom, Picocom, Quirno, Tio,
+                       stamped_quirno)
 from ymodem import QuirnoReceiver, Rb, measure_ymodem
 
 MEASURES = ("flood", "paced", "idle", "ymodem")
@@ -56,6 +57,8 @@ def new_measures():
                         (">= 0.9x cat", median_at_least(0.9))),
         "textcpu": Measure("flood, text lines, CPU ms per MB", "ms", 1, "cat > file", "ratio",
                            ("<= 2.0x cat", median_at_most(2.0))),
+        "stamped": Measure("flood, text lines, time stamps and 3 highlight rules, MB/s", "MB/s",
+                           1, "cat > file", "ratio", (">= 0.8x cat", median_at_least(0.8))),
         "random": Measure("flood, random bytes, MB/s", "MB/s", 1, "cat > file", "ratio",
                           (">= 0.9x cat", median_at_least(0.9))),
         "randomcpu": Measure("flood, random bytes, CPU ms per MB", "ms", 1, "cat > file",
@@ -124,8 +127,9 @@ def run(options, quirno_binary):
     flood_programs = available([CatToFile(), CatInPane(), Quirno(quirno_binary),
                                 Quirno(quirno_binary, hex_mode=True), *peer_terminals])
     idle_programs = available([CatKeysInPane(), Quirno(quirno_binary), *peer_terminals])
-    paced_programs = available([CatInPane(), Quirno(quirno_binary),
+    paced_programs = available([CatInPane(), Quirno(quirno_binary), stamped_quirno(quirno_binary),
                                 *[p for p in peer_terminals if p.key == "picocom"]])
+    stamped_programs = available([stamped_quirno(quirno_binary)])
     receivers = available(([Rb()] if "rb" in peers else []) +
                           [QuirnoReceiver(Quirno(quirno_binary))])
     size = int(options.size * 1e6)
@@ -140,12 +144,19 @@ def run(options, quirno_binary):
                                            results=2)
                     record(measures, key, program.name, outcome, number)
                     record(measures, key + "cpu", program.name, cpu, number)
+                    if key == "text" and program.key == "cat":
+                        record(measures, "stamped", program.name, outcome, number)
+                if key == "text":
+                    for program in stamped_programs:
+                        outcome, _ = attempt(measure_flood, program, data, options.timeout,
+                                             results=2)
+                        record(measures, "stamped", program.name, outcome, number)
         if "paced" in options.measures:
             for key, rate, _ in PACED_RATES:
                 for program in paced_programs:
                     cpu, pane, shown = attempt(measure_paced, program, rate,
                                                options.paced_seconds, results=3)
-                    name = "quirno" if program.key == "quirno" else program.name
+                    name = program.label if program.key == "quirno" else program.name
                     record(measures, "cpu" + key, name, cpu, number)
                     record(measures, "tmux" + key, name, pane, number)
                     record(measures, "shown" + key, name, shown, number)

@@ -164,10 +164,13 @@ class Quirno(PaneProgram):
     status_row = "F1-?"
     quit_keys = ("M-x",)
 
-    def __init__(self, executable, hex_mode=False):
+    def __init__(self, executable, hex_mode=False, options=(), name=None, label="quirno"):
         self.executable = executable
         self.hex_mode = hex_mode
-        self.name = "quirno HEX" if hex_mode else "quirno ASCII"
+        self.options = list(options)
+        self.name = name or ("quirno HEX" if hex_mode else "quirno ASCII")
+        # The name of its rows in the measures that have one row of quirno.
+        self.label = label
 
     def missing(self):
         if not (self.executable and os.access(self.executable, os.X_OK)):
@@ -175,7 +178,7 @@ class Quirno(PaneProgram):
         return None
 
     def words(self, path, log):
-        return [self.executable, f"/COM1={path}"]
+        return [self.executable, f"/COM1={path}", *self.options]
 
     def start(self, reaper, folder, line):
         reason = self.missing()
@@ -208,3 +211,15 @@ class Quirno(PaneProgram):
         session.send_keys(key)
         if not session.wait_for_text(expected, 5):
             raise NotReady(failure)
+
+
+# Time stamps on every line and three highlight rules (a word that comes in every line, one that
+# never comes, and an expression for the negative temperatures): the received path's stages at
+# work on every line of a flood.
+STAMPED_OPTIONS = ("--timestamps", "--highlight=OK=lightgreen", "--highlight=ERROR=lightred",
+                   "--highlight=T=-[0-9.]+=lightcyan")
+
+
+def stamped_quirno(executable):
+    return Quirno(executable, options=STAMPED_OPTIONS, name="quirno stamps, 3 rules",
+                  label="quirno stamps, 3 rules")

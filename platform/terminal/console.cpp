@@ -105,11 +105,36 @@ void Console::putText(const char* text) {
     putText(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
+void Console::putText(const uint8_t* bytes, size_t count) {
+    putCharacters(bytes, count);
+}
+
+void Console::putCells(const Cell* cells, size_t count) {
+    putCharacters(cells, count);
+}
+
+namespace {
+
+uint8_t characterOf(uint8_t byte) {
+    return byte;
+}
+uint8_t characterOf(const Cell& cell) {
+    return cell.character;
+}
+Cell cellOf(uint8_t byte, uint8_t attribute) {
+    return Cell{byte, attribute};
+}
+Cell cellOf(const Cell& cell, uint8_t) {
+    return cell;
+}
+
+} // namespace
+
 // The hot path of a data flood: no calls per byte except for the line moves. In a full-width
 // window (the data screen) the rows that scroll in at the bottom are written after the window,
 // into pendingRows_, and moved in with one scroll of many rows: the screen and the history end
 // exactly as scrolling row by row would leave them, without moving the window for every line.
-void Console::putText(const uint8_t* bytes, size_t count) {
+template <class Character> void Console::putCharacters(const Character* characters, size_t count) {
     int column = frame_.cursorColumn;
     int row = frame_.cursorRow;
     const uint8_t attribute = attribute_;
@@ -133,7 +158,7 @@ void Console::putText(const uint8_t* bytes, size_t count) {
         }
     };
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t byte = bytes[i];
+        const uint8_t byte = characterOf(characters[i]);
         switch (byte) {
         case '\r':
             column = left_;
@@ -147,7 +172,7 @@ void Console::putText(const uint8_t* bytes, size_t count) {
             }
             break;
         default:
-            rowCells[column] = Cell{byte, attribute};
+            rowCells[column] = cellOf(characters[i], attribute);
             if (++column > right_) {
                 column = left_;
                 lineFeed();

@@ -95,6 +95,9 @@ public:
     void putChar(uint8_t character);
     void putText(const char* text);
     void putText(const uint8_t* bytes, size_t count);
+    // The same with an attribute of each character's own (the cells' characters are the bytes:
+    // CR, LF and BS move the cursor).
+    void putCells(const Cell* cells, size_t count);
 
     // Spaces in the current attribute from the cursor to the window's right edge; the cursor
     // stays.
@@ -139,6 +142,7 @@ public:
     const ScreenFrame& frame() const { return frame_; }
 
 private:
+    template <class Character> void putCharacters(const Character* characters, size_t count);
     void scrollWindowUp();
     // Ends pending scrolls of putText: see there.
     void scrollInPendingRows(size_t pending);

@@ -7,6 +7,8 @@ Cases:
   stamps_screen_only    --timestamps: stamps on the screen, the log as received; Alt-T turns
                         them off.
   stamps_in_log         --timestamps=elapsed --log-timestamps: the log's lines carry the stamps.
+  highlight             --highlight=ERROR=lightred --highlight='V$=yellow': the words in their
+                        colours on the screen, the log as received.
   split_flood           --log=NAME-%Y%m%d.log --log-split=256k under a flood of random bytes: the
                         pieces, joined in order, are the flood, each but the last 256 KiB.
 """
@@ -96,6 +98,27 @@ def case_stamps_in_log(options, folder):
     for line in readings:
         expect(re.fullmatch(rb"\d+\.\d\d\d [-+]\d\.\d+E[-+]\d\d V", line),
                f"a log line without its stamp: {line!r}")
+
+
+def case_highlight(options, folder):
+    simulator, terminal = with_instrument(options, folder, "--highlight=ERROR=lightred",
+                                          "--highlight=V$=yellow", "/$L plain.log")
+    try:
+        with terminal:
+            terminal.ask("NONSENSE", "unknown command")
+            terminal.ask("READ", " V\n")
+            styled = "\n".join(terminal.capture(styles=True))
+            # Bright red (91) just before ERROR, and the data's green (92) after it.
+            expect(re.search(r"\x1b\[91mERROR\x1b\[92m: unknown command", styled),
+                   f"ERROR is not light red: {styled!r}", terminal)
+            expect(re.search(r"E[-+]\d\d \x1b\[93mV", styled),
+                   f"the V at the line's end is not yellow: {styled!r}", terminal)
+            terminal.quit()
+    finally:
+        simulator.stop()
+    logged = read(os.path.join(folder, "plain.log"))
+    expect(b"\x1b" not in logged and b"ERROR: unknown command" in logged,
+           f"the log is not the raw stream: {logged!r}")
 
 
 def piece_names(folder, prefix):

@@ -64,6 +64,19 @@ TEST_F(ReceiveOptionTest, TheLogOptionsAreTakenIntoTheRecord) {
     EXPECT_EQ(daily.split.kind, LogSplit::Kind::daily);
 }
 
+TEST_F(ReceiveOptionTest, HighlightRulesAreKeptInTheirOrder) {
+    const std::vector<std::string> words = {"--highlight=ERROR=lightred",
+                                            "--highlight=T=[0-9]+=yellow"};
+    EXPECT_EQ(answer(words), std::nullopt);
+    EXPECT_EQ(err_.str(), "");
+    const std::vector<HighlightRule> rules = optionsOf(words).highlights;
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].pattern, "ERROR");
+    EXPECT_EQ(rules[0].colour, 12);
+    EXPECT_EQ(rules[1].pattern, "T=[0-9]+") << "split at the last '='";
+    EXPECT_EQ(rules[1].colour, 14);
+}
+
 TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
     struct Case {
         std::vector<std::string> words;
@@ -87,6 +100,11 @@ TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
         {{"--log"}, "option '--log' requires an argument"},
         {{"--log="}, "'--log' needs a file name"},
         {{"--log-append"}, "'--log-append' goes with '--log=NAME'"},
+        {{"--highlight=ERR(=red"}, "invalid pattern 'ERR(' in '--highlight': Unmatched ( or \\("},
+        {{"--highlight=ERROR=pink"},
+         "invalid colour 'pink' in '--highlight=ERROR=pink'\nValid colours are: 'black' 'blue' "
+         "'green' 'cyan' 'red' 'magenta' 'brown' 'lightgray' 'darkgray' 'lightblue' "
+         "'lightgreen' 'lightcyan' 'lightred' 'lightmagenta' 'yellow' 'white'"},
         {{"--log-split=weekly"},
          "invalid argument 'weekly' for '--log-split': 'daily' or a size such as 1000000, 500k, "
          "10M or 1G"},
