@@ -97,7 +97,8 @@ def shown_after(session, state):
     number = state.last_line.split(b" ", 1)[0].decode()
     deadline = state.finished + SHOWN_TIMEOUT
     while time.perf_counter() < deadline:
-        if any(row.startswith(number) for row in session.screen()):
+        # The line's first word, or its second after a time stamp.
+        if any(number in row.split()[:2] for row in session.screen()):
             return Outcome([(time.perf_counter() - state.finished) * 1000.0])
         time.sleep(0.002)
     return Outcome(note=f"line {number} not on the screen {SHOWN_TIMEOUT:g} s after the end",
