@@ -20,23 +20,34 @@ public:
         top_ = std::max<ptrdiff_t>(0, lastTop() - shownRows());
     }
 
+    // The view takes the data screen's last rows, as many as the terminal shows, and names them
+    // as a popup's, so that a terminal shorter than the screen shows all of them.
     void cover(ScreenFrame& shown) const override {
-        for (int row = 0; row < shownRows(); ++row) {
-            std::copy_n(rowAt(static_cast<size_t>(top_ + row)), Console::columns,
-                        &shown.at(0, row));
+        const int rows = shownRows();
+        const int first = dataRows() - 1 - rows;
+        for (int row = 0; row < rows; ++row) {
+            std::copy_n(rowAt(static_cast<size_t>(top() + row)), Console::columns,
+                        &shown.at(0, first + row));
         }
         drawBanner(shown);
         shown.cursorShape = cursor_shapes::hidden;
+        shown.popupTop = first;
+        shown.popupBottom = dataRows() - 1;
     }
 
-    void moveBy(ptrdiff_t rows) { top_ = std::clamp<ptrdiff_t>(top_ + rows, 0, lastTop()); }
+    void moveBy(ptrdiff_t rows) { top_ = std::clamp<ptrdiff_t>(top() + rows, 0, lastTop()); }
     void moveToOldest() { top_ = 0; }
-    int shownRows() const { return dataRows() - 1; }
+    // The rows of a page: those on the screen above the view's last row.
+    int shownRows() const {
+        return std::min<int>(screenRows, console().attachedDisplay().rowsShown(screenRows)) - 2;
+    }
 
 private:
     static int dataRows() { return screenRows - 1; }
     ptrdiff_t total() const { return static_cast<ptrdiff_t>(history_.size()) + dataRows(); }
     ptrdiff_t lastTop() const { return std::max<ptrdiff_t>(0, total() - shownRows()); }
+    // Within the rows there are, should the terminal have grown since the view was moved.
+    ptrdiff_t top() const { return std::min(top_, lastTop()); }
 
     // The history, then the data screen as it was at the opening.
     const Cell* rowAt(size_t index) const {
@@ -50,8 +61,9 @@ private:
         char text[128];
         std::snprintf(text, sizeof text,
                       " SCROLLBACK  rows %td-%td of %td   PgUp PgDn \x18 \x19 Home   End/Esc: back",
-                      top_ + 1, top_ + shownRows(), total());
-        const uint8_t attribute = cellAttribute(colourScheme.statusText, colourScheme.statusBack);
+                      top() + 1, top() + shownRows(), total());
+        const auto attribute = static_cast<uint8_t>((colourScheme.statusText & 0x8F) |
+                                                    ((colourScheme.statusBack & 0x07) << 4));
         Cell* cells = &shown.at(0, dataRows() - 1);
         for (int column = 0; column < Console::columns; ++column) {
             const char c = column < static_cast<int>(std::strlen(text)) ? text[column] : ' ';

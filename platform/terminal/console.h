@@ -37,6 +37,9 @@ public:
     // when it showed a frame only a few milliseconds ago; a later call catches up. False when
     // it put the frame off.
     virtual bool show(const ScreenFrame& frame, bool force) = 0;
+    // How many rows of a frame of frameRows rows are on the screen now: all of them, or the
+    // viewport's rows on a shorter terminal (the status bar and the data rows above it).
+    virtual int rowsShown(int frameRows) { return frameRows; }
 };
 
 // Something shown over the screen's cells without changing them: a view drawn into the frame

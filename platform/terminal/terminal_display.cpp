@@ -26,11 +26,20 @@ void TerminalDisplay::updateSize() {
     }
 }
 
-bool TerminalDisplay::show(const ScreenFrame& frame, bool force) {
+void TerminalDisplay::takeResize() {
     if (takeRedrawRequest()) {
         updateSize();
         haveShown_ = false;
     }
+}
+
+int TerminalDisplay::rowsShown(int frameRows) {
+    takeResize();
+    return Viewport::applies(frameRows, size_.columns, size_.rows) ? size_.rows : frameRows;
+}
+
+bool TerminalDisplay::show(const ScreenFrame& frame, bool force) {
+    takeResize();
     const int64_t now = clock_.milliseconds();
     if (!force && haveShown_ && now - lastFrameMs_ < frameIntervalMs) {
         return false;

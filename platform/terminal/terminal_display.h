@@ -23,8 +23,11 @@ public:
     // See FrameRenderer::setNormalCursor.
     void setNormalCursor(const std::string& sequence) { renderer_.setNormalCursor(sequence); }
     bool show(const ScreenFrame& frame, bool force) override;
+    int rowsShown(int frameRows) override;
 
 private:
+    // After a change of the terminal's size: its new size, and a full redraw next.
+    void takeResize();
     void updateSize();
 
     int output_;

@@ -8,10 +8,14 @@ Cases:
            takes typed keys without sending them; End brings back the live screen, which has
            gone on; the log holds every byte.
   hex_50   the same in HEX mode on a 50-row screen.
+  window_80x25, window_80x24, window_80x23, window_80x20, window_80x49_for_50
+           the view in a terminal of that size: Home shows the oldest row, paging down shows
+           every row, and its last row names the rows on the screen.
 """
 
 import contextlib
 import os
+import re
 import sys
 import threading
 import time
@@ -19,8 +23,8 @@ import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    case_arguments, copy_program, expect, past_about_screen, run_cases, start_program,
-    wait_until)
+    case_arguments, cases_defined_in, copy_program, expect, past_about_screen, run_cases,
+    start_program, wait_until)
 
 LINES = 3000
 
@@ -33,11 +37,15 @@ class Line:
         tty.setraw(self.slave)
         self.link = os.path.join(folder, "line")
         os.symlink(os.ttyname(self.slave), self.link)
-        self.sent = b"".join(b"reading %05d +1.2345E+00 V\r\n" % n for n in range(1, LINES + 1))
+        self.keep_first(LINES)
         self.position = 0
         self.received = b""
         self.running = True
         self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def keep_first(self, count):
+        """Sends readings 1 to count."""
+        self.sent = b"".join(b"reading %05d +1.2345E+00 V\r\n" % n for n in range(1, count + 1))
 
     def start(self):
         self.thread.start()
@@ -111,7 +119,69 @@ def case_hex_50(program, line, folder):
     view(program, line, folder, 50, True)
 
 
-CASES = {"ascii": case_ascii, "hex_50": case_hex_50}
+def paged(program, line, folder, mode, rows):
+    line.keep_first(120)
+    options = ["/50"] if mode == 50 else []
+    banner_row = rows - 2  # 0-based: the last row above the status bar
+    page = rows - 2
+    with start_program(program, line.link, *options, cwd=folder, height=rows) as tmux:
+        past_about_screen(tmux)
+        line.start()
+        tmux.wait_for_text("reading 00120")
+        tmux.send_keys("PPage")
+        wait_until(lambda: "SCROLLBACK" in tmux.capture()[banner_row], 10, "the view")
+        tmux.send_keys("Home")
+        wait_until(lambda: tmux.capture()[banner_row].startswith(
+            " SCROLLBACK  rows 1-%d " % page), 10, "the oldest page")
+        expect(tmux.capture()[0].startswith("reading 00001"), "Home shows row 1", tmux)
+        seen = set()
+        while True:
+            screen = tmux.capture()
+            banner = screen[banner_row]
+            found = re.match(r" SCROLLBACK  rows (\d+)-(\d+) of (\d+)", banner)
+            expect(found, "the view's last row: %r" % banner, tmux)
+            first, last, total = map(int, found.groups())
+            expect(last - first + 1 == page, "a page is the rows shown", tmux)
+            # The data screen started empty: row n holds reading n.
+            for y in range(page):
+                if screen[y].startswith("reading "):
+                    number = int(screen[y][8:13])
+                    expect(number == first + y, "row %d shows reading %d" % (first + y, number),
+                           tmux)
+                    seen.add(number)
+            expect("F1-?" in screen[rows - 1], "the status bar", tmux)
+            if last == total:
+                break
+            tmux.send_keys("NPage")
+            wait_until(lambda: tmux.capture()[banner_row] != banner, 10, "the next page")
+        missing = sorted(set(range(1, 121)) - seen)
+        expect(not missing, "readings never shown: %s" % missing[:10], tmux)
+        tmux.send_keys("End")
+        tmux.send_keys("M-x")
+        expect(tmux.wait_for_exit() == 0, "exit status", tmux)
+
+
+def case_window_80x25(program, line, folder):
+    paged(program, line, folder, 25, 25)
+
+
+def case_window_80x24(program, line, folder):
+    paged(program, line, folder, 25, 24)
+
+
+def case_window_80x23(program, line, folder):
+    paged(program, line, folder, 25, 23)
+
+
+def case_window_80x20(program, line, folder):
+    paged(program, line, folder, 25, 20)
+
+
+def case_window_80x49_for_50(program, line, folder):
+    paged(program, line, folder, 50, 49)
+
+
+CASES = cases_defined_in(globals())
 
 
 @contextlib.contextmanager

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -5,21 +6,35 @@
 #include "app/data_log.h"
 #include "app/main_loop.h"
 #include "platform/files/log_file.h"
+#include "platform/terminal/viewport.h"
 #include "tests/unit/app/temporary_folder.h"
 #include "tests/unit/app/terminal_fixture.h"
 #include "ui/scrollback_view.h"
 
 namespace {
 
-// Keeps the last frame it was shown: what the operator sees, view included.
+// Keeps the last frame it was shown: what the operator sees, view included. With terminalRows
+// it is a terminal that short, and keeps what its viewport shows, as the terminal display does.
 class ShownDisplay : public Display {
 public:
     bool hasColour() const override { return true; }
     bool show(const ScreenFrame& frame, bool) override {
-        last = frame;
+        if (Viewport::applies(frame.rows, Console::columns, terminalRows)) {
+            viewport_.project(frame, terminalRows, last);
+        } else {
+            last = frame;
+        }
         return true;
     }
+    int rowsShown(int frameRows) override {
+        return Viewport::applies(frameRows, Console::columns, terminalRows) ? terminalRows
+                                                                            : frameRows;
+    }
     ScreenFrame last;
+    int terminalRows = 0;
+
+private:
+    Viewport viewport_;
 };
 
 // The terminal with its history started as start-up starts it, and a display that keeps what
@@ -162,6 +177,46 @@ TEST_F(ScrollbackTest, KeysPageThroughTheViewAndItsLastRowSaysWhere) {
         EXPECT_FALSE(scrollbackViewOpen());
         EXPECT_TRUE(shown_.last.cells == console().frame().cells) << "the live screen";
         EXPECT_EQ(written(), "");
+    }
+}
+
+// A terminal shorter than the screen shows the view whole: Home shows the first row, paging
+// shows every row, and the last row names the rows on the screen.
+TEST_F(ScrollbackTest, TheViewFitsATerminalShorterThanTheScreen) {
+    struct Case {
+        int mode;
+        int terminalRows;
+    };
+    for (const Case c : {Case{25, 24}, Case{25, 23}, Case{25, 20}, Case{50, 49}}) {
+        SCOPED_TRACE(std::to_string(c.mode) + " rows in " + std::to_string(c.terminalRows));
+        useRows(c.mode);
+        shown_.terminalRows = c.terminalRows;
+        const int banner = c.terminalRows - 1; // 1-based row of the view's last row
+        const int page = banner - 1;
+        receive(lines(1, 300));
+        const int total = static_cast<int>(scrollbackHistory().size()) + c.mode - 1;
+        press(key_codes::pageUp);
+        press(key_codes::home);
+        std::vector<bool> seen(static_cast<size_t>(total) + 1, false);
+        for (int first = 1;; first += page) {
+            const int last = std::min(first + page - 1, total);
+            const int top = last - page + 1;
+            char where[64];
+            std::snprintf(where, sizeof where, " SCROLLBACK  rows %d-%d of %d", top, last, total);
+            ASSERT_EQ(shownRow(banner).substr(0, std::string(where).size()), where);
+            for (int row = top; row <= last; ++row) {
+                const std::string text = row <= 300 ? "L" + std::to_string(row) : "";
+                EXPECT_EQ(shownRow(row - top + 1).substr(0, text.size() + 1), text + " ") << row;
+                seen[static_cast<size_t>(row)] = true;
+            }
+            EXPECT_EQ(shownRow(c.terminalRows), console().rowText(c.mode)) << "the status bar";
+            if (last == total) {
+                break;
+            }
+            press(key_codes::pageDown);
+        }
+        EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), false), 0) << "every row was shown";
+        press(key_codes::end);
     }
 }
 
