@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     TerminalDisplay display(STDOUT_FILENO, capabilities, systemMonotonicClock());
     display.setNormalCursor(session.normalCursor());
     KeyDecoder::Options decoding;
-    decoding.shiftF1F2AsF11F12 = capabilities.linuxConsole;
+    decoding.shiftF1F2AsF11F12 = capabilities.shiftF1F2AsF11F12;
     decoding.utf8Input = capabilities.utf8;
     decoding.eightBitForms = eightBitFormsFor(options.options.alt, session);
     decoding.chordActs = extendedKeyHasCommand;

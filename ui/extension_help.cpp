@@ -16,13 +16,19 @@ struct ExtensionKey {
     const char* description;
 };
 
+// The chords as they are pressed, as on the first help page.
 constexpr ExtensionKey extensionKeys[] = {
-    {"Alt-H  <Esc> h", "This screen"},      {"Alt-D  <Esc> d", "Toggle DTR"},
-    {"Alt-R  <Esc> r", "Toggle RTS"},       {"Alt-P  <Esc> p", "Pulse DTR: 250 ms off"},
-    {"Alt-M  <Esc> m", "Show modem lines"}, {"PgUp", "Scrollback view"},
-    {"Ctrl-PgUp  Alt-S", "YModem Send"},    {"Alt-T  <Esc> t", "Toggle time stamps"},
-    {"Alt-L  <Esc> l", "Line mode on/off"}, {"Alt-E  <Esc> e", "Local echo on/off"},
-    {"Alt-F  <Esc> f", "Send a text file"},
+    {"Alt-H", "This screen"},
+    {"Alt-D", "Toggle DTR"},
+    {"Alt-R", "Toggle RTS"},
+    {"Alt-P", "Pulse DTR: 250 ms off"},
+    {"Alt-M", "Show modem lines"},
+    {"PgUp", "Scrollback view"},
+    {"Ctrl-PgUp  Alt-S", "YModem Send"},
+    {"Alt-T", "Toggle time stamps"},
+    {"Alt-L", "Line mode on/off"},
+    {"Alt-E", "Local echo on/off"},
+    {"Alt-F", "Send a text file"},
 };
 
 constexpr int keyWidth = 16;

@@ -29,6 +29,7 @@ TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
     using Caps = TerminalCapabilities;
     const std::string_view name = term ? term : "";
     Caps caps;
+    caps.shiftF1F2AsF11F12 = startsWith(name, "rxvt");
     const bool dec = startsWith(name, "vt") && name.size() > 2 && name[2] >= '0' && name[2] <= '9';
     if (name.empty() || name == "dumb" || dec || endsWith(name, "-m") ||
         name.find("mono") != std::string_view::npos) {
@@ -44,7 +45,7 @@ TerminalCapabilities capabilitiesFor(const char* term, const char* colorTerm) {
         caps.colours = Caps::Colours::eight;
         caps.alternateScreen = false;
         caps.cursorStyle = Caps::CursorStyle::linuxConsole;
-        caps.linuxConsole = true;
+        caps.shiftF1F2AsF11F12 = true;
         caps.answersQueries = false;
         return caps;
     }

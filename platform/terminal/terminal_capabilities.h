@@ -10,8 +10,8 @@ struct TerminalCapabilities {
     // ?1049: entered at start, left at exit so the shell's screen comes back.
     bool alternateScreen = true;
     CursorStyle cursorStyle = CursorStyle::decscusr;
-    // The Linux console: its own key codes (Shift-F1 sends what elsewhere is F11).
-    bool linuxConsole = false;
+    // The Linux console and rxvt: Shift-F1 and Shift-F2 send what elsewhere is F11 and F12.
+    bool shiftF1F2AsF11F12 = false;
     // Answers DEC questions (modes, settings, device attributes) without showing them.
     bool answersQueries = true;
     // Output in UTF-8; otherwise in 7 bits (the locale's character set is no UTF-8), the box

@@ -98,12 +98,12 @@ TEST_F(InfoScreenTest, TheSecondPageListsTheExtensionKeys) {
                                             std::string(8, '\xCD') + "\xBB");
     EXPECT_EQ(rowsIn(shown, 19, 61, 4, 16),
               (std::vector<std::string>{
-                  "", "  Alt-H  <Esc> h - This screen", "  Alt-D  <Esc> d - Toggle DTR",
-                  "  Alt-R  <Esc> r - Toggle RTS", "  Alt-P  <Esc> p - Pulse DTR: 250 ms off",
-                  "  Alt-M  <Esc> m - Show modem lines", "            PgUp - Scrollback view",
-                  "Ctrl-PgUp  Alt-S - YModem Send", "  Alt-T  <Esc> t - Toggle time stamps",
-                  "  Alt-L  <Esc> l - Line mode on/off", "  Alt-E  <Esc> e - Local echo on/off",
-                  "  Alt-F  <Esc> f - Send a text file", ""}));
+                  "", "           Alt-H - This screen", "           Alt-D - Toggle DTR",
+                  "           Alt-R - Toggle RTS", "           Alt-P - Pulse DTR: 250 ms off",
+                  "           Alt-M - Show modem lines", "            PgUp - Scrollback view",
+                  "Ctrl-PgUp  Alt-S - YModem Send", "           Alt-T - Toggle time stamps",
+                  "           Alt-L - Line mode on/off", "           Alt-E - Local echo on/off",
+                  "           Alt-F - Send a text file", ""}));
     EXPECT_EQ(textIn(shown, 17, 17, 47).find(" Press any key to continue "), 10u);
     EXPECT_EQ(cellIn(shown, 21, 5).attribute,
               attribute(colourScheme.keyText, colourScheme.popupBack));

@@ -280,7 +280,7 @@ TEST(KeyDecoderTest, FunctionKeys11And12AreShiftF1AndF2OnlyWhereTheTerminalSaysS
         const char* name;
         std::string_view bytes;
         std::vector<int> elsewhere;
-        std::vector<int> linuxConsole;
+        std::vector<int> consoleAndRxvt;
     };
     const ConsoleCase cases[] = {
         {"F11 code", "\x1b[23~", ext(0x85), ext(0x68)},
@@ -294,7 +294,7 @@ TEST(KeyDecoderTest, FunctionKeys11And12AreShiftF1AndF2OnlyWhereTheTerminalSaysS
         KeyDecoder::Options options;
         EXPECT_EQ(decode(c.bytes, options), c.elsewhere);
         options.shiftF1F2AsF11F12 = true;
-        EXPECT_EQ(decode(c.bytes, options), c.linuxConsole);
+        EXPECT_EQ(decode(c.bytes, options), c.consoleAndRxvt);
     }
 }
 

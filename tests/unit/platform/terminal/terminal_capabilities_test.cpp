@@ -14,18 +14,20 @@ TEST(TerminalCapabilitiesTest, DecidedFromTheTerminalName) {
         Colours colours;
         bool alternateScreen;
         Cursor cursor;
+        // Shift-F1 and Shift-F2 send the codes of F11 and F12.
+        bool shiftF1F2AsF11F12 = false;
     };
     const Case cases[] = {
         {"xterm-256color", nullptr, Colours::sixteen, true, Cursor::decscusr},
         {"xterm", nullptr, Colours::sixteen, true, Cursor::decscusr},
         {"tmux-256color", nullptr, Colours::sixteen, true, Cursor::decscusr},
-        {"rxvt-unicode-256color", nullptr, Colours::sixteen, true, Cursor::decscusr},
+        {"rxvt-unicode-256color", nullptr, Colours::sixteen, true, Cursor::decscusr, true},
         {"vte-256color", nullptr, Colours::sixteen, true, Cursor::decscusr},
-        {"linux", nullptr, Colours::eight, false, Cursor::linuxConsole},
+        {"linux", nullptr, Colours::eight, false, Cursor::linuxConsole, true},
         {"screen", nullptr, Colours::eight, true, Cursor::none},
         {"screen-256color", nullptr, Colours::sixteen, true, Cursor::none},
         {"screen", "truecolor", Colours::sixteen, true, Cursor::none},
-        {"rxvt", nullptr, Colours::eight, true, Cursor::none},
+        {"rxvt", nullptr, Colours::eight, true, Cursor::none, true},
         {"xterm-mono", nullptr, Colours::none, true, Cursor::none},
         {"vt220", nullptr, Colours::none, true, Cursor::none},
         {"dumb", nullptr, Colours::none, true, Cursor::none},
@@ -37,6 +39,7 @@ TEST(TerminalCapabilitiesTest, DecidedFromTheTerminalName) {
         EXPECT_EQ(caps.colours, c.colours);
         EXPECT_EQ(caps.alternateScreen, c.alternateScreen);
         EXPECT_EQ(caps.cursorStyle, c.cursor);
+        EXPECT_EQ(caps.shiftF1F2AsF11F12, c.shiftF1F2AsF11F12);
     }
 }
 
