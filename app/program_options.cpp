@@ -226,6 +226,7 @@ OptionsReading readProgramOptions(int argumentCount, const char* const* argument
         if (!readProfiles(given.profilesFile, given.profileName, options, reading.error)) {
             return reading;
         }
+        // Over the profile; the same settings read well above, so they do here.
         applySettings(line.settings, options, complaint);
     } else {
         options = std::move(given);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/gnu_options.h"
+#include "app/long_options.h"
 #include "platform/serial/serial_device_paths.h"
 #include "tests/unit/app/command_line.h"
 #include "ui/version.h"
@@ -75,6 +76,19 @@ TEST(GnuOptions, TheFirstDoubleHyphenArgumentThatAnswersDecides) {
         EXPECT_EQ(reading.error, "");
         EXPECT_EQ(reading.options.action, c.action);
         EXPECT_EQ(reading.options.startArguments, c.startArguments);
+    }
+}
+
+// An entry added to the table without its parser would crash the run that uses it, and one
+// without help lines would be an option nobody finds.
+TEST(GnuOptions, EverySettingHasItsParserAndEveryOptionItsHelp) {
+    std::ostringstream help;
+    printLongOptionHelp(help);
+    for (const LongOption& option : longOptions()) {
+        SCOPED_TRACE(option.name);
+        EXPECT_EQ(option.parse != nullptr, option.action == OptionAction::start);
+        EXPECT_EQ(findLongOption(option.name), &option) << "one entry a name";
+        EXPECT_NE(help.str().find(std::string("--") + option.name), std::string::npos);
     }
 }
 
