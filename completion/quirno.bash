@@ -60,6 +60,7 @@ _quirno_port_values() {
 
 _quirno() {
     local program=${COMP_WORDS[0]}
+    program=${program/#\~/$HOME} # the word as typed: a leading ~ is not expanded yet
     local line=${COMP_LINE:0:COMP_POINT}
     local cur=${line##*[[:space:]]}
     local -a candidates=()
