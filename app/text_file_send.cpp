@@ -17,6 +17,8 @@ namespace {
 // one a line at a time, so that the progress shown is what went.
 constexpr std::size_t unpacedPiece = 64 * 1024;
 constexpr std::size_t longestPacedPiece = 1024;
+// A path may be longer than the prompt's field, which scrolls over it.
+constexpr int16_t longestName = 4096;
 
 struct TextFileSend {
     SentFile file;
@@ -95,6 +97,20 @@ void finish() {
     drawSendField(-1);
 }
 
+// The name as typed, as the YMODEM send takes a name: the blanks around it dropped, and double
+// quotes around it (which it needs for none of its blanks) too.
+std::string nameIn(const std::string& typed) {
+    const std::size_t first = typed.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    std::string name = typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        name = name.substr(1, name.size() - 2);
+    }
+    return name;
+}
+
 void showProblem(const char* name, const std::string& problem) {
     PopupWindow window;
     const String message = messageWithName("Cannot send ", name, (": " + problem).c_str());
@@ -110,11 +126,12 @@ void promptTextFile() {
     leaveDataScreen();
     PopupWindow prompt;
     openPromptWindow(prompt, 15, 65, "Enter Text File to Send", "<ESC> to abort, <CR> to send");
-    LineBuffer name{};
+    std::string typed;
     auto send = std::make_unique<TextFileSend>();
-    if (editLine(name, prompt) != 0 && name[0] != '\0') {
+    const std::string name = editLongLine(typed, longestName, prompt) != 0 ? nameIn(typed) : "";
+    if (!name.empty()) {
         if (const std::string problem = send->file.open(name); !problem.empty()) {
-            showProblem(name, problem);
+            showProblem(name.c_str(), problem);
         } else {
             send->length = send->file.length();
             if (sending) {

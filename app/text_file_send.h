@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
-// Alt-F: asks for the name of a text file, as the YMODEM send asks for its files, and sends the
-// file's bytes through the outgoing path (output map, pacing, echo) while the main loop goes on:
-// data keeps being shown, keys keep being read. The status bar shows how much has gone
-// ("FILE 42%"); Esc stops it and drops what has not gone.
+// Alt-F: asks for the name of a text file, as the YMODEM send asks for its files (a field that
+// scrolls over a long path; the name may stand in double quotes), and sends the file's bytes
+// through the outgoing path (output map, pacing, echo) while the main loop goes on: data keeps
+// being shown, keys keep being read. The status bar shows how much has gone ("FILE 42%"); Esc
+// stops it and drops what has not gone.
 
 void promptTextFile();
 

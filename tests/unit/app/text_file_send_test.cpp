@@ -91,6 +91,20 @@ TEST_F(TextFileSendTest, AnUnpacedFileGoesWholeAndInOrder) {
     EXPECT_FALSE(textFileSending());
 }
 
+TEST_F(TextFileSendTest, ANameMayRunPastTheFieldAndStandInQuotes) {
+    const std::string name = "a name with blanks that runs well past the prompt's field.txt";
+    folder_.write(name, "ID\r");
+    for (const std::string& typed : {folder_.file(name), "  \"" + folder_.file(name) + "\" "}) {
+        SCOPED_TRACE(typed);
+        const size_t before = written().size();
+        keys_.pushExtended(key_codes::altF);
+        keys_.pushText((typed + "\r").c_str());
+        runPass();
+        passFor(2);
+        EXPECT_EQ(written().substr(before), "ID\r");
+    }
+}
+
 TEST_F(TextFileSendTest, AFileThatCannotBeSentIsNamedAndNothingGoes) {
     keys_.pushExtended(key_codes::altF);
     keys_.pushText((folder_.path() + "\r").c_str());
