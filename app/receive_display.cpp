@@ -169,13 +169,15 @@ void ReceiveDisplay::addLinePart(const uint8_t* bytes, size_t count, const Batch
             matchColours_.assign(line_.size(), noHighlight);
             colourMatches(rules, line_.data(), text, matchColours_.data());
         }
-        // A match that reaches back into what an earlier read drew colours those cells too.
-        const int row = screen.whereY();
+        // A match that reaches back into what an earlier read drew colours those cells too
+        // (screen coordinates, 1-based).
+        const int row = screen.frame().cursorRow + 1;
+        const int column = screen.frame().cursorColumn + 1;
         for (size_t k = before - std::min(before, shownOnRow); highlighting && k < before; ++k) {
             if (lineColours_[k] == errorDrawn || lineColours_[k] == matchColours_[k]) {
                 continue;
             }
-            const int x = screen.whereX() - static_cast<int>(before - k);
+            const int x = column - static_cast<int>(before - k);
             Cell cell = screen.cellAt(x, row);
             cell.attribute = matchColours_[k] == noHighlight ? dataAttribute
                                                              : highlightAttribute(matchColours_[k]);
