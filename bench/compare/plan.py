@@ -59,6 +59,10 @@ def new_measures():
                            ("<= 2.0x cat", median_at_most(2.0))),
         "stamped": Measure("flood, text lines, time stamps and 3 highlight rules, MB/s", "MB/s",
                            1, "cat > file", "ratio", (">= 0.8x cat", median_at_least(0.8))),
+        "stampedcpu": Measure("115200 baud, time stamps and 3 highlight rules, program CPU, % of a "
+                              "core", "%", 2, "picocom", "ratio",
+                              ("< picocom", lambda figures, base, medians:
+                               statistics.median(figures) < base)),
         "random": Measure("flood, random bytes, MB/s", "MB/s", 1, "cat > file", "ratio",
                           (">= 0.9x cat", median_at_least(0.9))),
         "randomcpu": Measure("flood, random bytes, CPU ms per MB", "ms", 1, "cat > file",
@@ -157,7 +161,11 @@ def run(options, quirno_binary):
                     cpu, pane, shown = attempt(measure_paced, program, rate,
                                                options.paced_seconds, results=3)
                     name = program.label if program.key == "quirno" else program.name
-                    record(measures, "cpu" + key, name, cpu, number)
+                    # The stamped program's CPU at 115200 baud has a target of its own.
+                    stamped = key == "115200" and getattr(program, "options", None)
+                    record(measures, "stampedcpu" if stamped else "cpu" + key, name, cpu, number)
+                    if key == "115200" and program.key == "picocom":
+                        record(measures, "stampedcpu", name, cpu, number)
                     record(measures, "tmux" + key, name, pane, number)
                     record(measures, "shown" + key, name, shown, number)
         if "idle" in options.measures:
