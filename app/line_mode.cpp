@@ -3,6 +3,7 @@
 #include "app/byte_escapes.h"
 #include "app/command_history.h"
 #include "app/outgoing.h"
+#include "app/text_file_send.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
 #include "state/screen_model.h"
@@ -51,7 +52,10 @@ void setLineMode(bool on) {
     if (on) {
         inputRow().draw();
     }
-    drawSendField(-1);
+    // A text file being sent keeps its progress in the field.
+    if (!textFileSending()) {
+        drawSendField(-1);
+    }
 }
 
 void sendInputLine() {

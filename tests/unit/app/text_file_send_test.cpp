@@ -61,6 +61,18 @@ TEST_F(TextFileSendTest, APacedFileGoesALineAtATimeWhileTheLoopGoesOn) {
     EXPECT_EQ(sendField(), "END-BRK ");
 }
 
+TEST_F(TextFileSendTest, TheProgressStaysWhileLineModeChanges) {
+    folder_.write("lines.txt", "A1\rB2\r");
+    pace({0, 100, -1, 2000});
+    send("lines.txt");
+    keys_.pushExtended(key_codes::altL);
+    runPass();
+    EXPECT_EQ(sendField(), "FILE 50%");
+    passFor(101);
+    EXPECT_FALSE(textFileSending());
+    EXPECT_EQ(sendField(), "LINE    ") << "line mode shows once the file has gone";
+}
+
 TEST_F(TextFileSendTest, EscStopsTheFileAndNothingMoreGoes) {
     folder_.write("lines.txt", "A1\rB2\rC3\r");
     pace({0, 0, '>', 2000});
