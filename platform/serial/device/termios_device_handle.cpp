@@ -1,26 +1,21 @@
 #include "platform/serial/device/termios_device_handle.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/timerfd.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/serial/device/line_settings.h"
-#include "platform/terminal/terminal_session.h"
-#include "platform/time/monotonic_time.h"
 
 namespace {
 
 // The kernel's transmit buffer of a serial line; what it still holds is taken off this.
 constexpr int32_t transmitBufferSize = 4096;
-constexpr std::size_t readChunk = 64 * 1024;
 
 int16_t openFailure(int error) {
     switch (error) {
@@ -84,9 +79,8 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
     markErrors_ = !isPseudoTerminal(fd_);
     int16_t code = applyLineSettings(fd_, baud, parity, dataBits, stopBits, markErrors_);
     queue_ = std::make_unique<SerialReceiveQueue>();
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    takeoverFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (code == serialSuccess && (wakeFd_ < 0 || takeoverFd_ < 0 || !queue_->ready())) {
+    reader_ = std::make_unique<DeviceReader>(fd_, *queue_, markErrors_);
+    if (code == serialSuccess && (!reader_->ready() || !queue_->ready())) {
         code = serialIoError;
     }
     if (code != serialSuccess) {
@@ -94,260 +88,24 @@ void TermiosDeviceHandle::open(const std::string& path, int32_t baud, char parit
         close();
         return;
     }
-    parityChecked_ = parityLetterChecks(parity);
-    receiveBatching_.setBaud(baud);
+    reader_->setLine(parityLetterChecks(parity), baud);
     // The kernel raises DTR and RTS at open already, unless a previous user left the rate at 0.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIS, &lines);
     countersAvailable_ = ioctl(fd_, TIOCGICOUNT, &counters_) == 0;
-    // Allocated here: a failed allocation in the reader thread would end the program from there.
-    readBuffer_ = std::make_unique<uint8_t[]>(readChunk);
-    decodedBuffer_ = std::make_unique<uint8_t[]>(readChunk + ParmrkDecoder::extraOutputRoom);
-    // The reader never takes a termination signal that must cut the main thread's wait short.
-    reader_ = startThreadWithTerminalSignalsBlocked([this] { readerLoop(); });
-    if (!reader_.joinable()) {
+    if (!reader_->start()) {
         fail(serialIoError);
         close();
     }
 }
 
-void TermiosDeviceHandle::wakeReader() {
-    uint64_t one = 1;
-    if (::write(wakeFd_, &one, sizeof one) < 0) {
-        // Only a full counter refuses, and then the reader has a wake-up waiting already.
-    }
-}
-
-bool TermiosDeviceHandle::takeWakeUp() {
-    uint64_t wakeUps = 0;
-    if (::read(wakeFd_, &wakeUps, sizeof wakeUps) < 0) {
-        // Emptied already by an earlier look.
-    }
-    return !stopping_;
-}
-
-void TermiosDeviceHandle::setTakeoverTimer(int milliseconds) {
-    itimerspec due{};
-    due.it_value.tv_sec = milliseconds / 1000;
-    due.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    timerfd_settime(takeoverFd_, 0, &due, nullptr);
-}
-
-void TermiosDeviceHandle::programAtDevice() {
-    programSeenMs_ = systemMonotonicClock().milliseconds();
-    if (!takeoverArmed_.exchange(true)) {
-        setTakeoverTimer(takeoverMilliseconds);
-    }
-}
-
-bool TermiosDeviceHandle::sleepWhileProgramReads() {
-    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {takeoverFd_, POLLIN, 0}};
-    if (poll(watched, 2, -1) < 0) {
-        return !stopping_;
-    }
-    if (watched[0].revents != 0 && !takeWakeUp()) {
-        return false;
-    }
-    if (watched[1].revents != 0) {
-        uint64_t expirations = 0;
-        if (::read(takeoverFd_, &expirations, sizeof expirations) < 0) {
-            // Set again meanwhile: the program came back.
-        }
-        takeoverArmed_ = false;
-        std::lock_guard lock(deviceReadMutex_);
-        const int64_t away = systemMonotonicClock().milliseconds() - programSeenMs_;
-        if (programReads_ && !programWaits_ && away < takeoverMilliseconds) {
-            // At the device since the timer was set: it is due that much later.
-            takeoverArmed_ = true;
-            setTakeoverTimer(static_cast<int>(takeoverMilliseconds - away));
-        } else if (programReads_ && !programWaits_) {
-            // The program is held elsewhere: the bytes go to the queue until it sleeps again.
-            programReads_ = false;
-            batching_ = false;
-        }
-    }
-    return !stopping_;
-}
-
-void TermiosDeviceHandle::returnDeviceToReader() {
-    if (programReads_) {
-        programReads_ = false;
-        wakeReader();
-    }
-}
-
-bool TermiosDeviceHandle::queueRead(uint64_t generation, std::size_t got, bool notify) {
-    if (generation != decodedGeneration_) {
-        // A mark split across the discard belongs to bytes thrown away.
-        decoder_ = ParmrkDecoder();
-        decodedGeneration_ = generation;
-    }
-    const uint8_t* received = readBuffer_.get();
-    uint16_t lineBits = 0;
-    std::size_t decoded = got;
-    if (markErrors_) {
-        decoder_.setParityChecked(parityChecked_);
-        decoded = decoder_.decode(readBuffer_.get(), got, decodedBuffer_.get(), lineBits);
-        received = decodedBuffer_.get();
-    }
-    nextRestMs_ = receiveBatching_.restAfterRead(got, batching_);
-    return queue_->push(received, decoded, lineBits, generation, notify);
-}
-
 void TermiosDeviceHandle::close() {
-    if (reader_.joinable()) {
-        stopping_ = true;
-        queue_->stop();
-        wakeReader();
-        reader_.join();
-    }
-    for (int* descriptor : {&wakeFd_, &takeoverFd_}) {
-        if (*descriptor >= 0) {
-            ::close(*descriptor);
-            *descriptor = -1;
-        }
-    }
+    reader_.reset();
     if (fd_ >= 0) {
         tcsetattr(fd_, TCSANOW, &original_);
         ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
-    }
-}
-
-void TermiosDeviceHandle::readerLoop() {
-    pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    bool held = false; // bytes queued that the program has not been told of
-    // After a large read the device likely holds more, and a read pulls in what the kernel has
-    // on its way: read again before sleeping in poll.
-    bool readAgain = false;
-    for (;;) {
-        if (programReads_) {
-            if (!sleepWhileProgramReads()) {
-                return;
-            }
-            continue;
-        }
-        watched[0].revents = 0;
-        watched[1].revents = 0;
-        const int ready =
-            readAgain ? 1 : poll(watched, 2, held ? ReceiveBatching::holdMilliseconds : -1);
-        readAgain = false;
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        if (ready == 0 || watched[1].revents != 0) {
-            if (held) {
-                queue_->notify();
-                held = false;
-            }
-            if (ready != 0 && !takeWakeUp()) {
-                return;
-            }
-            continue;
-        }
-        ssize_t got = 0;
-        int readError = 0;
-        {
-            // Read and queued under the lock, so the device changes hands between two reads only.
-            std::lock_guard lock(deviceReadMutex_);
-            if (programReads_) {
-                continue;
-            }
-            const uint64_t generation = queue_->generation();
-            got = ::read(fd_, readBuffer_.get(), readChunk);
-            readError = errno;
-            if (got > 0) {
-                const auto size = static_cast<std::size_t>(got);
-                held = ReceiveBatching::holdNotice(size, queue_->size() + size, batching_);
-                if (!queueRead(generation, size, !held)) {
-                    return;
-                }
-            }
-        }
-        bool hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-        if (got < 0 && (readError == EAGAIN || readError == EINTR) && !hungUp) {
-            continue;
-        }
-        // 0 or an error: hung up or unplugged. The descriptor stays dead until reopened, so
-        // stop watching it rather than spin on it.
-        if (got <= 0) {
-            break;
-        }
-        const auto size = static_cast<std::size_t>(got);
-        readAgain = size >= ReceiveBatching::smallRead;
-        if (batching_ && size < ReceiveBatching::smallRead && nextRestMs_ > 0) {
-            // A slow line while the program sleeps between batches (its bytes come slowly
-            // enough for a rest): it reads the device itself from now on, once what came has
-            // been taken.
-            std::lock_guard lock(deviceReadMutex_);
-            if (batching_) {
-                programReads_ = true;
-                deviceReady_ = true; // whether more has come is for the program's read to see
-                programAtDevice();
-            }
-        }
-    }
-    queue_->markLost();
-}
-
-ReceiveWatch TermiosDeviceHandle::batchReceives() {
-    batching_ = true;
-    timedReads_ = false;
-    ReceiveWatch watch;
-    if (programReads_ && !queue_->lost()) {
-        programWaits_ = true;
-        takeoverArmed_ = false;
-        setTakeoverTimer(0);
-        watch.device = fd_;
-        watch.restMilliseconds = nextRestMs_;
-    }
-    return watch;
-}
-
-void TermiosDeviceHandle::wokeUp() {
-    if (programWaits_.exchange(false)) {
-        programAtDevice();
-        firstReadAfterSleep_ = true;
-        deviceReady_ = true;
-    }
-}
-
-void TermiosDeviceHandle::readForProgram(bool tookQueued) {
-    // Only a device that polled readable is read: a read that finds nothing first waits for
-    // the kernel to move what it has on its way, a thread switch each time.
-    if (!deviceReady_) {
-        return;
-    }
-    deviceReady_ = false;
-    const bool afterSleep = firstReadAfterSleep_;
-    firstReadAfterSleep_ = false;
-    std::unique_lock lock(deviceReadMutex_, std::try_to_lock);
-    if (!lock.owns_lock() || !programReads_ || queue_->lost()) {
-        return;
-    }
-    const uint64_t generation = queue_->generation();
-    const ssize_t got = ::read(fd_, readBuffer_.get(), readChunk);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-        if (afterSleep && !tookQueued) {
-            // Woken by something else, or by a device that is readable and gives nothing: the
-            // reader, which tells a hang-up from a pause, watches it until the next batch.
-            returnDeviceToReader();
-        }
-        return;
-    }
-    if (got <= 0) {
-        queue_->markLost();
-        return;
-    }
-    const auto size = static_cast<std::size_t>(got);
-    queueRead(generation, size, false);
-    if (size >= ReceiveBatching::smallRead && !timedReads_) {
-        // A fast line: the reader takes it in while the program draws.
-        returnDeviceToReader();
     }
 }
 
@@ -357,8 +115,7 @@ int16_t TermiosDeviceHandle::setLine(int32_t baud, char parity, int16_t dataBits
     if (code != serialSuccess) {
         return fail(code);
     }
-    parityChecked_ = parityLetterChecks(parity);
-    receiveBatching_.setBaud(baud);
+    reader_->setLine(parityLetterChecks(parity), baud);
     return flow_ == SerialFlow::none ? serialSuccess : setFlow(flow_);
 }
 
@@ -402,12 +159,7 @@ int16_t TermiosDeviceHandle::modemLines(uint16_t& lines) {
 }
 
 int16_t TermiosDeviceHandle::read(void* buffer, uint16_t wanted) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    count = static_cast<uint16_t>(queue_->take(bytes, wanted));
-    if (count < wanted && programReads_) {
-        readForProgram(count > 0);
-        count = static_cast<uint16_t>(count + queue_->take(bytes + count, wanted - count));
-    }
+    count = static_cast<uint16_t>(reader_->take(static_cast<uint8_t*>(buffer), wanted));
     if (count == wanted) {
         return serialSuccess;
     }
@@ -497,52 +249,9 @@ int16_t TermiosDeviceHandle::discardOutput() {
     return tcflush(fd_, TCOFLUSH) == 0 ? serialSuccess : fail(serialIoError);
 }
 
-void TermiosDeviceHandle::waitForData(int32_t milliseconds) {
-    // A timed read (a transfer answering each block) waits on the device itself and reads it:
-    // each answer then costs one thread's wake-up, not the reader's and then this thread's.
-    batching_ = false;
-    timedReads_ = true;
-    if (!programReads_ && queue_->size() == 0 && !queue_->lost()) {
-        std::lock_guard lock(deviceReadMutex_);
-        programReads_ = true;
-        programAtDevice();
-        wakeReader();
-    }
-    if (!programReads_ || queue_->size() > 0 || queue_->lost()) {
-        queue_->waitForData(milliseconds);
-        return;
-    }
-    // The takeover timer runs on: waits this short are no reason to set it for each one.
-    programWaits_ = true;
-    pollfd device{fd_, POLLIN, 0};
-    poll(&device, 1, std::max(milliseconds, 0));
-    programWaits_ = false;
-    programAtDevice();
-    deviceReady_ = (device.revents & POLLIN) != 0;
-    if ((device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        // What the device still holds is queued; a device that gives nothing more is lost.
-        std::lock_guard lock(deviceReadMutex_);
-        if (programReads_) {
-            const uint64_t generation = queue_->generation();
-            const ssize_t got = ::read(fd_, readBuffer_.get(), readChunk);
-            if (got > 0) {
-                queueRead(generation, static_cast<std::size_t>(got), false);
-            } else {
-                queue_->markLost();
-            }
-        }
-    }
-}
-
 int16_t TermiosDeviceHandle::discardInput() {
-    // A reader waiting for room in a full queue holds the device lock: the discard frees it.
-    queue_->discard();
-    std::lock_guard lock(deviceReadMutex_);
-    queue_->discard();
-    if (queue_->lost()) {
-        return fail(serialDeviceLost);
-    }
-    return tcflush(fd_, TCIFLUSH) == 0 ? serialSuccess : fail(serialIoError);
+    const int16_t code = reader_->discardInput();
+    return code == serialSuccess ? code : fail(code);
 }
 
 void TermiosDeviceHandle::waitForRoom(int32_t milliseconds) {
