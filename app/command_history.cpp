@@ -1,5 +1,6 @@
 #include "app/command_history.h"
 
+#include "app/outgoing.h"
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
 #include "ui/line_editor.h"
@@ -85,7 +86,7 @@ void commandBuffer() {
         terminal.typedLine = line;
         rememberLine();
         terminal.typedLine += '\r';
-        terminal.port.writeText(terminal.typedLine.text(), 0);
+        sendBufferedLine(terminal.typedLine.text());
         terminal.typedLine = "";
     }
     window.close();

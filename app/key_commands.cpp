@@ -145,9 +145,13 @@ void handleKey() {
     if (pasteKey(key, scanCode)) {
         return;
     }
-    // Esc stops a text file being sent before it does anything else.
+    // Esc stops a text file, or a paced line or paste, being sent before it does anything else.
     if (key == key_codes::escape && textFileSending()) {
         stopTextFile();
+        return;
+    }
+    if (key == key_codes::escape && pacedSendShown()) {
+        cancelOutgoing();
         return;
     }
     // Esc that cancels a script's wait is no key of the input row.

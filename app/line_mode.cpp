@@ -52,8 +52,8 @@ void setLineMode(bool on) {
     if (on) {
         inputRow().draw();
     }
-    // A text file being sent keeps its progress in the field.
-    if (!textFileSending()) {
+    // A text file or a paced line being sent keeps its progress in the field.
+    if (!textFileSending() && !pacedSendShown()) {
         drawSendField(-1);
     }
 }

@@ -1,6 +1,7 @@
 #include "app/script_engine.h"
 
 #include "app/command_history.h"
+#include "app/outgoing.h"
 #include "app/script_commands.h"
 #include "state/terminal_state.h"
 
@@ -93,8 +94,9 @@ void scriptStep() {
     if (terminal.scriptHeld && holdEnded(now)) {
         terminal.scriptHeld = 0;
     }
+    // What the operator queued (a paced line, a paste, a text file) goes before the next line.
     if (!scriptPending() || terminal.pauseActive || terminal.waitCharacter != 0 ||
-        terminal.scriptHeld) {
+        terminal.scriptHeld || outgoingUnsent() > 0) {
         return;
     }
     if (terminal.pacingInterval != 0) {
@@ -130,7 +132,7 @@ bool scriptCanProceed(const TimeStamp& now) {
     if (terminal.pauseActive && now < terminal.pauseDeadline) {
         return false;
     }
-    if (terminal.scriptHeld && !holdEnded(now)) {
+    if ((terminal.scriptHeld && !holdEnded(now)) || outgoingUnsent() > 0) {
         return false;
     }
     return terminal.waitCharacter == 0 || terminal.waitCharacter == terminal.lastReceivedChar;

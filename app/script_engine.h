@@ -11,7 +11,7 @@
 // awaited character, sendSemicolons) lives in the terminal state.
 
 // Every idle pass, after the log's idle flush: ends an expired pause and a satisfied wait, then
-// may take and execute one line.
+// may take and execute one line, once nothing the operator sent waits in the outgoing queue.
 void scriptStep();
 
 // Runs one line as a script line: a `$` command, a `$$` line or an ordinary line. line ends in

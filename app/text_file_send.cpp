@@ -7,6 +7,7 @@
 #include "app/outgoing.h"
 #include "platform/files/sent_file.h"
 #include "state/screen_model.h"
+#include "state/terminal_state.h"
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
@@ -27,6 +28,7 @@ struct TextFileSend {
     std::string ahead;  // read from the file, not yet queued
     bool fileEnded = false;
     int shownPercent = -1;
+    uint32_t opening = 0; // the port's opening the file is sent on
 };
 
 std::unique_ptr<TextFileSend> sending;
@@ -134,6 +136,7 @@ void promptTextFile() {
             showProblem(name.c_str(), problem);
         } else {
             send->length = send->file.length();
+            send->opening = terminal.port.openings();
             if (sending) {
                 cancelOutgoing();
             }
@@ -154,6 +157,11 @@ bool textFileSending() {
 
 void textFileStep() {
     if (!sending) {
+        return;
+    }
+    // A port changed or opened again ends the file: the rest was meant for the port it left.
+    if (terminal.port.openings() != sending->opening) {
+        stopTextFile();
         return;
     }
     showProgress(*sending);

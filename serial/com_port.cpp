@@ -44,6 +44,7 @@ int16_t ComPort::openWithoutWaiting(int16_t port, int32_t baud, char parity, int
 int16_t ComPort::open(int16_t port, int32_t baud, char parity, int16_t dataBits, int16_t stopBits,
                       bool wait) {
     close();
+    ++openings_;
     if (PortTable::holds(port) && portTable[port].open == 1) {
         errorReporter.report("Port Conflict", 0);
         return 0;

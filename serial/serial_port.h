@@ -66,6 +66,8 @@ public:
     int16_t openWithoutWaiting(int16_t port, int32_t baud, char parity, int16_t dataBits,
                                int16_t stopBits);
     const PortSettings& settings() const { return record_; }
+    // Counts the opens (the line a port change or a reopen makes is a new one), failed ones too.
+    uint32_t openings() const { return openings_; }
     // Change the line of an open port in place; 1 on success.
     int16_t reconfigure(int32_t baud, char parity, int16_t dataBits, int16_t stopBits);
     int16_t setBaud(int32_t baud);
@@ -137,6 +139,7 @@ private:
 
     std::unique_ptr<SerialHandle> handle_;
     PortSettings record_;
+    uint32_t openings_ = 0;
 };
 
 // The application's port: the terminal state holds exactly one.

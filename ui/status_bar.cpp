@@ -105,11 +105,11 @@ void drawHexField() {
     returnToDataScreen();
 }
 
-void drawSendField(int textFilePercent) {
-    char file[16];
-    std::snprintf(file, sizeof file, "FILE%3d%%", std::clamp(textFilePercent, 0, 100));
-    const bool legend = textFilePercent < 0 && terminal.lineMode == 0;
-    const char* text = textFilePercent >= 0 ? file : legend ? "END-BRK " : "LINE    ";
+void drawSendField(int percent, const char* what) {
+    char progress[16];
+    std::snprintf(progress, sizeof progress, "%.4s%3d%%", what, std::clamp(percent, 0, 100));
+    const bool legend = percent < 0 && terminal.lineMode == 0;
+    const char* text = percent >= 0 ? progress : legend ? "END-BRK " : "LINE    ";
     CellBlock cells;
     for (int i = 0; i < 8; ++i) {
         const int16_t colour = !legend ? colourScheme.statusStateText

@@ -28,8 +28,8 @@ std::string baudText(int32_t baud);
 // From hexMode; leaves and returns to the data screen itself.
 void drawHexField();
 
-// Columns 63 to 70, where the legend has "END-BRK ": while a text file is sent, how much of it
-// has gone ("FILE 42%", textFilePercent from 0 to 100); otherwise "LINE" while line mode is on
-// (End then moves in the input row), the legend when it is off. The current window, its cursor
-// and colours stay as they were.
-void drawSendField(int textFilePercent);
+// Columns 63 to 70, where the legend has "END-BRK ": while a text file or a paced line or paste
+// is sent, how much of it has gone (what, "FILE" or "SEND", and percent from 0 to 100: "FILE 42%");
+// for a percent below 0 "LINE" while line mode is on (End then moves in the input row), the
+// legend when it is off. The current window, its cursor and colours stay as they were.
+void drawSendField(int percent, const char* what = "FILE");

@@ -1,37 +1,10 @@
-#include "app/key_commands.h"
-#include "app/line_mode.h"
-#include "app/main_loop.h"
-#include "app/outgoing.h"
-#include "app/shown_bytes.h"
-#include "tests/unit/app/terminal_fixture.h"
+#include "tests/unit/app/outgoing_fixture.h"
 
 namespace {
 
 // The terminal in line mode (or with the echo and maps of what goes out), keys typed into it.
-class LineModeTest : public TerminalTest {
+class LineModeTest : public OutgoingTest {
 protected:
-    void SetUp() override {
-        TerminalTest::SetUp();
-        resetOutgoing();
-        resetShownBytes();
-        resetLineMode();
-    }
-    void TearDown() override {
-        resetOutgoing();
-        resetLineMode();
-        TerminalTest::TearDown();
-    }
-
-    void type(const std::string& text) {
-        keys_.pushText(text.c_str());
-        while (keys_.keyWaiting()) {
-            runPass();
-        }
-    }
-    void press(int scanCode) {
-        keys_.pushExtended(scanCode);
-        runPass();
-    }
     std::string inputRow() { return console().rowText(24); }
 };
 

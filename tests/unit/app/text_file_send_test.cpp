@@ -89,6 +89,20 @@ TEST_F(TextFileSendTest, EscStopsTheFileAndNothingMoreGoes) {
     EXPECT_EQ(written(), "A1\rx") << "keys go out again";
 }
 
+TEST_F(TextFileSendTest, APortOpenedAgainEndsTheFileMeantForTheOldOne) {
+    folder_.write("lines.txt", "A1\rB2\rC3\r");
+    pace({0, 100, -1, 2000});
+    send("lines.txt");
+    passFor(50);
+    terminal.port.close();
+    terminal.port.open(1, 9600, 'N', 8, 1);
+    passFor(300);
+    EXPECT_EQ(written(), "A1\r");
+    EXPECT_EQ(serial_.written(1), "") << "nothing of it goes to the new port";
+    EXPECT_FALSE(textFileSending());
+    EXPECT_EQ(sendField(), "END-BRK ");
+}
+
 TEST_F(TextFileSendTest, AnUnpacedFileGoesWholeAndInOrder) {
     // A CR LF across the file's 32 KiB reads, many pieces, every byte value but none lost.
     std::string bytes(32 * 1024 - 1, 'x');
