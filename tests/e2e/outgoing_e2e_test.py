@@ -13,6 +13,8 @@ Cases:
                  lines, one paced by --tx-wait or --tx-line-delay arrives whole
   file_escape    Esc ends a paced text file; nothing more goes, the keys work meanwhile
   paced_paste    a bracketed paste to that board: lost lines unpaced, whole with --tx-wait
+  paced_order    a key typed while a paced line still goes reaches the line behind it; Esc
+                 stops a paced line, shown in the status bar
 """
 
 import contextlib
@@ -22,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
-    Simulator, cases_defined_in, copy_program, expect, past_about_screen, run_cases,
+    QuietLine, Simulator, cases_defined_in, copy_program, expect, past_about_screen, run_cases,
     start_program)
 
 IDENTITY = "QUIRNO-SIM simulated meter"
@@ -191,6 +193,33 @@ def case_paced_paste(options, program, folder):
                 expect_lines(tmux, lines, whole, pacing)
         finally:
             instrument.stop()
+
+
+def case_paced_order(options, program, folder):
+    """With a byte delay, hello Enter and at once Alt-L and q: the peer gets the line, then q.
+    A second line stopped by Esc: its progress goes from the status bar, nothing more arrives."""
+    line = QuietLine()
+    try:
+        with start_program(program, line.path, "--line-mode", "--tx-char-delay=150",
+                           cwd=folder) as tmux:
+            past_about_screen(tmux)
+            tmux.send_text("hello")
+            tmux.send_keys("Enter", "M-l", "q")
+            tmux.wait_until(lambda: "SEND" in tmux.capture()[-1], 5, "the send's progress")
+            received = line.written(quiet=0.6)
+            expect(received == b"hello\rq", "the key behind the line: %r" % received)
+            tmux.wait_until(lambda: "END-BRK" in tmux.capture()[-1], 5, "the legend back")
+            tmux.send_keys("M-l")
+            tmux.send_text("abcdefghij")
+            tmux.send_keys("Enter")
+            time.sleep(0.4)
+            tmux.send_keys("Escape")
+            tmux.wait_until(lambda: "LINE    " in tmux.capture()[-1], 5, "the send stopped")
+            received = line.written(quiet=0.6)
+            expect(0 < len(received) < 10 and b"abcdefghij".startswith(received),
+                   "what went before Esc only: %r" % received)
+    finally:
+        line.close()
 
 
 CASES = cases_defined_in(globals())
