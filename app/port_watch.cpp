@@ -8,11 +8,6 @@
 
 namespace {
 
-bool sameLine(const PortSettings& a, const PortSettings& b) {
-    return a.port == b.port && a.baud == b.baud && a.parity == b.parity &&
-           a.dataBits == b.dataBits && a.stopBits == b.stopBits;
-}
-
 void announce(const PortSettings& settings, const char* what) {
     const std::string text = "COM" + std::to_string(settings.port + 1) + " " + what + "\r";
     terminal.annotationText += text.c_str();
@@ -64,7 +59,7 @@ void watchPort() {
     }
     const PortSettings current = terminal.port.settings();
     // Opened again, or set to another port or line, by the operator or a script.
-    if (current.open != 0 || !sameLine(current, terminal.lostPortSettings)) {
+    if (current.open != 0 || !current.sameLine(terminal.lostPortSettings)) {
         terminal.portLost = 0;
         return;
     }

@@ -29,6 +29,11 @@ struct PortSettings {
     static PortSettings decode(const uint8_t* bytes);
 
     bool operator==(const PortSettings& other) const = default;
+    // The same port with the same line (rate, parity, data and stop bits), open or not.
+    bool sameLine(const PortSettings& other) const {
+        return port == other.port && baud == other.baud && parity == other.parity &&
+               dataBits == other.dataBits && stopBits == other.stopBits;
+    }
 };
 #pragma pack(pop)
 

@@ -139,11 +139,6 @@ void drawHints() {
     screen.putText("Saved Defaults");
 }
 
-bool sameLine(const PortSettings& a, const PortSettings& b) {
-    return a.port == b.port && a.baud == b.baud && a.parity == b.parity &&
-           a.dataBits == b.dataBits && a.stopBits == b.stopBits;
-}
-
 } // namespace
 
 void serialSetupDialog() {
@@ -196,7 +191,7 @@ void serialSetupDialog() {
     }
 
     popup.close();
-    if (!sameLine(working, atOpening)) {
+    if (!working.sameLine(atOpening)) {
         terminal.port.close();
         terminal.port.open(working.port, working.baud, working.parity, working.dataBits,
                            working.stopBits);

@@ -39,4 +39,27 @@ TEST(PortSettings, ResetToDefaultsKeepsThePort) {
     EXPECT_EQ(settings, (PortSettings{3, 9600, 'N', 8, 1, 0}));
 }
 
+// The setup dialog reopens the port and the lost-port watch gives up on it by this comparison:
+// every value of the line counts, the open flag does not.
+TEST(PortSettings, SameLineComparesPortAndLineButNotTheOpenFlag) {
+    const PortSettings line{2, 19200, 'E', 7, 2, 1};
+    const struct {
+        const char* name;
+        PortSettings other;
+        bool same;
+    } cases[] = {
+        {"identical", {2, 19200, 'E', 7, 2, 1}, true},
+        {"closed", {2, 19200, 'E', 7, 2, 0}, true},
+        {"port", {3, 19200, 'E', 7, 2, 1}, false},
+        {"baud", {2, 9600, 'E', 7, 2, 1}, false},
+        {"parity", {2, 19200, 'O', 7, 2, 1}, false},
+        {"data bits", {2, 19200, 'E', 8, 2, 1}, false},
+        {"stop bits", {2, 19200, 'E', 7, 1, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(line.sameLine(c.other), c.same);
+    }
+}
+
 } // namespace
