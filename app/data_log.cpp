@@ -12,6 +12,7 @@
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
+#include "ui/typed_names.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ void showOpenError(const String& message) {
 }
 
 // The name prompt's answer, while logging is off. The messages open over the prompt.
-void startLoggingFromPrompt(const char* name) {
+void startLoggingFromPrompt(const char* typed) {
     LogFile& file = terminal.logFile;
-    if (*name == '\0') {
+    if (*typed == '\0') {
         if (file.open(defaultLogName, LogFile::Mode::append)) {
             startLogging(defaultLogName);
         } else {
@@ -61,6 +62,8 @@ void startLoggingFromPrompt(const char* name) {
         }
         return;
     }
+    const std::string path = pathOfTypedName(typed);
+    const char* name = path.c_str();
     if (LogFile::exists(name)) {
         PopupWindow question;
         openMessageWindow(question, "File exists, overwrite?  (Y/N)");
@@ -74,7 +77,7 @@ void startLoggingFromPrompt(const char* name) {
     if (file.open(name, LogFile::Mode::create)) {
         startLogging(name);
     } else {
-        showOpenError(unableToOpenMessage(name));
+        showOpenError(unableToOpenMessage(typed));
     }
 }
 

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     environment.executablePath = executable.c_str();
     environment.releaseTerminal = restoreTerminal;
     environment.out = &std::cout;
-    environment.utf8Output = capabilities.utf8;
+    environment.utf8Locale = capabilities.utf8;
     environment.clock = &wallClock;
     environment.wallClock = &localWallClock();
     return runProgram(options.options, environment);

@@ -64,6 +64,8 @@ int runProgram(const ProgramOptions& options, const ProgramEnvironment& environm
     if (environment.clock != nullptr) {
         terminal.clock = environment.clock;
     }
+    screenModel.localeCharacters =
+        environment.utf8Locale ? LocaleCharacters::utf8 : LocaleCharacters::latin1;
     start(environment.executablePath, options, environment.wallClock);
     runMainLoop();
     const bool logWritten = shutDown();
@@ -82,7 +84,7 @@ int runProgram(const ProgramOptions& options, const ProgramEnvironment& environm
     if (environment.releaseTerminal != nullptr) {
         environment.releaseTerminal();
     }
-    out << (environment.utf8Output ? closingMessage : closingMessageIn7Bits);
+    out << (environment.utf8Locale ? closingMessage : closingMessageIn7Bits);
     if (!logWritten) {
         out << logIncompleteMessage;
     }

@@ -16,8 +16,10 @@ struct ProgramEnvironment {
     void (*releaseTerminal)() = nullptr;
     // Where the closing message and the usage text go.
     std::ostream* out = nullptr;
-    // That output is UTF-8; otherwise the closing message's triangle is written as ">".
-    bool utf8Output = true;
+    // The locale's character set is UTF-8, that output's and the keys'; otherwise an 8-bit set
+    // read as Latin-1: the closing message's triangle is written as ">", and names typed into
+    // prompts name their files in Latin-1.
+    bool utf8Locale = true;
     // The local date and time (a Clock on the machine's system time). Null keeps the time
     // source the terminal already has (tests put theirs in place first).
     TimeSource* clock = nullptr;

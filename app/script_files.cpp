@@ -6,6 +6,7 @@
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
+#include "ui/typed_names.h"
 
 namespace {
 
@@ -47,14 +48,14 @@ void askForScriptName() {
     openPromptWindow(prompt, 20, 60, "Enter Script File Name", "<ESC> to abort");
 
     LineBuffer name{};
-    std::strncpy(name, terminal.scriptFileName.text(), lineBufferSize - 1);
+    std::strncpy(name, typedNameOfPath(terminal.scriptFileName.text()).c_str(), lineBufferSize - 1);
     if (editLine(name, prompt) && name[0] != '\0') {
         terminal.scriptActive = 1;
         terminal.pauseActive = 0;
         terminal.sendSemicolons = 0;
         terminal.pacingInterval = 0;
         terminal.scriptInput.close();
-        const String fileName = withDefaultExtension(name);
+        const String fileName = pathOfTypedName(withDefaultExtension(name).text()).c_str();
         if (openScript(fileName)) {
             terminal.scriptFileName = fileName;
         } else {

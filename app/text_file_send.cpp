@@ -11,6 +11,7 @@
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
 #include "ui/status_bar.h"
+#include "ui/typed_names.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void promptTextFile() {
     auto send = std::make_unique<TextFileSend>();
     const std::string name = editLongLine(typed, longestName, prompt) != 0 ? nameIn(typed) : "";
     if (!name.empty()) {
-        if (const std::string problem = send->file.open(name); !problem.empty()) {
+        if (const std::string problem = send->file.open(pathOfTypedName(name)); !problem.empty()) {
             showProblem(name.c_str(), problem);
         } else {
             send->length = send->file.length();

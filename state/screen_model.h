@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/terminal/console.h"
+#include "platform/terminal/cp437.h"
 #include "serial/port_settings.h"
 #include "util/string.h"
 
@@ -52,6 +53,8 @@ struct ScreenModel {
     PortSettings savedPortSettings; // the setup dialog's "Saved Defaults"
     String settingsPath;            // the settings file
     int16_t inputRow = 0;           // 1 while line mode's input row is on the screen
+    // The terminal's locale: what the keys type, and so the paths of names typed into prompts.
+    LocaleCharacters localeCharacters = LocaleCharacters::utf8;
 };
 
 extern ScreenModel screenModel;

@@ -45,7 +45,7 @@ struct TerminalValues {
     String typedLine;                   // typed since the last CR
     String commandText;      // CR-terminated lines of the /$ options, taken before script lines
     String annotationText;   // CR-terminated texts waiting to be drawn and logged
-    String scriptFileName;   // initial text of the script-name prompt
+    String scriptFileName;   // the last script's path; the script-name prompt starts with it
     String programDirectory; // where the ALT-Fn scripts are, ending in the separator
 
     // The port's device went away while open (unplugged, hung up): the settings it is reopened

@@ -10,6 +10,7 @@
 #include "state/terminal_state.h"
 #include "ui/line_editor.h"
 #include "ui/popup_window.h"
+#include "ui/typed_names.h"
 #include "ui/ymodem_window.h"
 
 namespace {
@@ -57,21 +58,24 @@ void showProblem(const std::string& name, const std::string& problem) {
     window.close();
 }
 
-// Every file is opened once before the transfer starts, so that a typing error stops the batch
-// before the receiver sees anything of it.
-bool allSendable(const std::vector<std::string>& names) {
+// The paths of the typed names, once each file has been opened, so that a typing error stops
+// the batch before the receiver sees anything of it; none after such an error.
+std::vector<std::string> sendablePaths(const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
     for (const std::string& name : names) {
-        if (sentFileName(name).empty()) {
+        const std::string path = pathOfTypedName(name);
+        if (sentFileName(path).empty()) {
             showProblem(name, "not a name a receiver can take");
-            return false;
+            return {};
         }
         SentFile file;
-        if (const std::string problem = file.open(name); !problem.empty()) {
+        if (const std::string problem = file.open(path); !problem.empty()) {
             showProblem(name, problem);
-            return false;
+            return {};
         }
+        paths.push_back(path);
     }
-    return true;
+    return paths;
 }
 
 } // namespace
@@ -82,16 +86,16 @@ void sendYmodem() {
     openPromptWindow(prompt, 15, 65, "Enter Files to Send", "<ESC> to abort, <CR> to send");
     std::string list;
     const bool accepted = editLongLine(list, longestList, prompt) != 0;
-    const std::vector<std::string> names = namesIn(list);
-    const bool sendable = accepted && !names.empty() && allSendable(names);
+    const std::vector<std::string> paths =
+        accepted ? sendablePaths(namesIn(list)) : std::vector<std::string>{};
     prompt.close();
-    if (!sendable) {
+    if (paths.empty()) {
         returnToDataScreen();
         return;
     }
     PopupWindow popup;
     openTransferWindow(popup, "YMODEM Send");
-    terminal.port.sendYmodem(names, showTransferStatus, showTransferProgress,
+    terminal.port.sendYmodem(paths, showTransferStatus, showTransferProgress,
                              [] { console().present(true); });
     closeTransferWindow(popup, "  END Send  ");
 }

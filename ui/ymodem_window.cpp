@@ -11,6 +11,7 @@
 #include "state/screen_model.h"
 #include "state/terminal_state.h"
 #include "ui/popup_window.h"
+#include "ui/typed_names.h"
 
 namespace {
 
@@ -52,11 +53,12 @@ constexpr int toneHz = 1200;
 constexpr int toneMs = 100;
 constexpr int closingWaitMs = 2000;
 
-// At most longest characters of the text. CR, LF and BS would move the cursor off the field
-// (an LF on the last row even scrolls the window), and names and messages carry the sender's
-// bytes.
+// At most longest characters of the text, a name in it in the characters it shows. CR, LF and BS
+// would move the cursor off the field (an LF on the last row even scrolls the window), and names
+// and messages carry the sender's bytes.
 std::string shownText(const char* text, size_t longest) {
-    std::string shown(text, std::min(std::strlen(text), longest));
+    std::string shown = shownName(text);
+    shown.resize(std::min(shown.size(), longest));
     std::replace_if(
         shown.begin(), shown.end(), [](char c) { return c == '\r' || c == '\n' || c == '\b'; },
         '?');

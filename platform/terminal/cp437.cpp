@@ -108,3 +108,50 @@ SevenBitGlyph cp437SevenBit(uint8_t character) {
     const char dec = decGraphicsOf[character];
     return SevenBitGlyph{dec == ' ' ? '\0' : dec, asciiStandIns[character]};
 }
+
+std::string cp437InLocale(std::string_view text, LocaleCharacters characters) {
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            result.push_back(c);
+        } else if (characters == LocaleCharacters::utf8) {
+            result.append(utf8Of[byte].bytes, utf8Of[byte].length);
+        } else {
+            const char32_t glyph = unicodeOf[byte];
+            result.push_back(glyph <= 0xFF ? static_cast<char>(glyph) : c);
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> cp437FromLocale(std::string_view bytes, LocaleCharacters characters) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<uint8_t>(bytes[i++]);
+        char32_t codePoint = lead;
+        if (characters == LocaleCharacters::utf8 && lead >= 0x80) {
+            const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+            if (more < 0 || bytes.size() - i < static_cast<size_t>(more)) {
+                return std::nullopt;
+            }
+            codePoint = lead & (0x3F >> more);
+            for (int k = 0; k < more; ++k) {
+                codePoint = (codePoint << 6) | (static_cast<uint8_t>(bytes[i++]) & 0x3F);
+            }
+        }
+        const int character =
+            codePoint < 0x80 ? static_cast<int>(codePoint) : unicodeToCp437(codePoint);
+        if (character < 0) {
+            return std::nullopt;
+        }
+        text.push_back(static_cast<char>(character));
+    }
+    // Whatever decoded loosely (a stray continuation byte, an overlong form, a control code, the
+    // beta that stands for the sharp s) comes back as other bytes.
+    if (cp437InLocale(text, characters) != bytes) {
+        return std::nullopt;
+    }
+    return text;
+}

@@ -45,9 +45,16 @@ class TmuxSession:
             setup += ["set-option", "-g", "default-terminal", term, ";"]
         self._tmux("-f", "/dev/null", "start-server", ";", *setup,
                    "new-session", "-d", "-s", "e2e", "-x", str(width), "-y", str(height),
-                   *(["-c", cwd] if cwd else []), prefix + command, ";",
+                   *(["-c", cwd] if cwd else []), self._with_prefix(prefix, command), ";",
                    "set-option", "-t", "e2e", "remain-on-exit", "on", ";",
                    "set-option", "-t", "e2e", "status", "off")
+
+    @staticmethod
+    def _with_prefix(prefix, command):
+        """The environment's prefix goes after an exec, which is no program env could run."""
+        if command.startswith("exec "):
+            return "exec " + prefix + command[len("exec "):]
+        return prefix + command
 
     # -- lifetime ---------------------------------------------------------------------------
 

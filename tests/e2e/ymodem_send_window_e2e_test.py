@@ -13,6 +13,8 @@ Cases:
   quoted_list    a list longer than the field, with names in double quotes that hold blanks:
                  every file arrives under its name, blanks included.
   missing_file   a name that does not exist: a message names it, nothing reaches the line.
+  accented_name  names with e acute, micro and degree typed in a UTF-8 locale: the files of those
+                 names arrive under them, and the window names them as typed.
 """
 
 import os
@@ -72,9 +74,9 @@ def watch_window(tmux, name, size, timeout=60):
     raise Failure("the send window did not come and go in time; screen:\n" + tmux.text())
 
 
-def send(program, line, work, chord, *options, files=None, typed=None):
+def send(program, line, work, chord, *options, files=None, typed=None, env=None):
     """Sends files (names and sizes; the last is watched in the window), typed into the prompt as
-    typed, or their names with blanks between."""
+    typed, or their names with blanks between; env: the program's extra environment."""
     files = files or {"first.dat": 3000, "second.bin": 70000}
     names = make_files(work, files)
     last = names[-1]
@@ -83,7 +85,7 @@ def send(program, line, work, chord, *options, files=None, typed=None):
     with open(os.path.join(work, "receiver.log"), "wb") as log:
         receiver = start_receiver(line, received, log)
     try:
-        with start_program(program, line.receiver_path, *options, cwd=work) as tmux:
+        with start_program(program, line.receiver_path, *options, cwd=work, env=env) as tmux:
             past_about_screen(tmux)
             before = tmux.capture()
             flow = software_flow_on(line.receiver_slave)
@@ -132,6 +134,13 @@ def case_quoted_list(program, line, work):
     send(program, line, work, ["C-PPage"], files=files, typed=typed)
 
 
+def case_accented_name(program, line, work):
+    files = {"r\u00e9sum\u00e9.dat": 3000, "5\u00b5s at 20\u00b0.bin": 70000}
+    typed = 'r\u00e9sum\u00e9.dat "5\u00b5s at 20\u00b0.bin"'
+    send(program, line, work, ["M-s"], files=files, typed=typed,
+         env={"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+
+
 def case_missing_file(program, line, work):
     received = os.path.join(work, "received")
     os.makedirs(received)
@@ -159,7 +168,8 @@ def case_missing_file(program, line, work):
 
 
 CASES = {"ctrl_page_up": case_ctrl_page_up, "alt_s": case_alt_s, "xonxoff": case_xonxoff,
-         "quoted_list": case_quoted_list, "missing_file": case_missing_file}
+         "quoted_list": case_quoted_list, "missing_file": case_missing_file,
+         "accented_name": case_accented_name}
 
 
 def program_with_line(options, folder):

@@ -133,6 +133,8 @@ TEST_F(DataLogPromptTest, NamesThatCannotBeOpenedShowTheErrorAndLeaveLoggingOff)
     const Case cases[] = {
         {"a directory", "folder", false, " ERROR:  Unable to open file folder "},
         {"a missing directory", "no/x.log", false, " ERROR:  Unable to open file no/x.log "},
+        {"a name with an umlaut, as typed", "n\x94/x.log", false,
+         " ERROR:  Unable to open file n\x94/x.log "},
         {"the default name says no name", "", true, " ERROR:  Unable to open file "},
     };
     for (const Case& c : cases) {
@@ -161,6 +163,45 @@ TEST_F(DataLogPromptTest, NamesThatCannotBeOpenedShowTheErrorAndLeaveLoggingOff)
         EXPECT_EQ(logField(), "Log");
         EXPECT_TRUE(tones().tones.empty());
         expectDataScreenHandedBack();
+    }
+}
+
+// The field holds CP437 bytes; the file is the one whose name shows those characters.
+TEST_F(DataLogPromptTest, TypedNamesNameTheFilesOfTheLocale) {
+    struct Case {
+        const char* name;
+        LocaleCharacters characters;
+        std::string typed;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"e acute in UTF-8", LocaleCharacters::utf8, "\x82.log", "\xC3\xA9.log"},
+        {"micro and degree in UTF-8", LocaleCharacters::utf8, "5\xE6s 20\xF8.log",
+         "5\xC2\xB5s 20\xC2\xB0.log"},
+        {"e acute in Latin-1", LocaleCharacters::latin1, "\x82.log", "\xE9.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screenModel.localeCharacters = c.characters;
+        keys_.pushText(c.typed.c_str());
+        keys_.push('\r');
+
+        toggleLog();
+        ASSERT_EQ(terminal.loggingActive, 1);
+        terminal.logFile.write("new", 3);
+        closeLogAtExit();
+        EXPECT_EQ(contents(c.file), "new");
+        EXPECT_FALSE(std::filesystem::exists(c.typed));
+
+        // The same name again is the file that exists now.
+        keys_.pushText(c.typed.c_str());
+        keys_.push('\r');
+        keys_.push('N');
+        toggleLog();
+        EXPECT_TRUE(showed(keys_.screens.back(), "File exists, overwrite?"));
+        EXPECT_EQ(terminal.loggingActive, 0);
+        EXPECT_EQ(keys_.queued(), 0u);
+        drawLogFieldAsAtStart();
     }
 }
 

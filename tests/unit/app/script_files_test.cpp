@@ -131,6 +131,51 @@ TEST_F(ScriptPrompt, ANameTypedIntoThePromptStartsThatScript) {
     EXPECT_EQ(sent(), "GONE\r");
 }
 
+// The prompt's text is what its field shows; the script's path is that name in UTF-8, and the
+// prompt offers a path back only as a text that gives the same path.
+TEST_F(ScriptPrompt, NamesAreTheFilesTheFieldShows) {
+    writeFile("\xC3\xA9T\xC3\xA9.SCR", "SUMMER\n");
+    writeFile("\x82T\x82.SCR", "NOT THIS\n");
+    class FieldKeyboard : public QueueKeyboard {
+    public:
+        std::vector<std::string> fields;
+        int readKey() override {
+            fields.push_back(console().rowText(10).substr(21, 37));
+            return QueueKeyboard::readKey();
+        }
+    } looking;
+    TestDoubles lookingKeys;
+    lookingKeys.install(looking);
+    struct Case {
+        const char* name;
+        std::string scriptFileName; // the path the prompt starts from
+        std::string shown;          // what its field starts with
+        std::string typed;
+    };
+    const std::vector<Case> cases = {
+        {"typed", "", "", "\x82T\x82"},
+        {"a path from the command line, taken as it is", "\xC3\xA9T\xC3\xA9.SCR", "\x82T\x82.SCR",
+         ""},
+        {"a path the field cannot show starts it empty", "\xE4\xB8\xAD.SCR", "", "\x82T\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminal.scriptFileName = c.scriptFileName.c_str();
+        looking.fields.clear();
+        looking.pushText(c.typed.c_str());
+        looking.push(key_codes::enter);
+        promptScript();
+        ASSERT_FALSE(looking.fields.empty());
+        EXPECT_EQ(looking.fields.front(), c.shown + std::string(37 - c.shown.size(), ' '));
+        EXPECT_EQ(terminal.scriptActive, 1);
+        EXPECT_EQ(terminal.scriptFileName, "\xC3\xA9T\xC3\xA9.SCR");
+        scriptStep();
+        EXPECT_EQ(sent(), "SUMMER\r");
+        terminal.scriptInput.close();
+        terminal.scriptActive = 0;
+    }
+}
+
 TEST_F(ScriptPrompt, ThePromptRestoresTheScreenAndTheDataCursor) {
     console().gotoXY(7, 4);
     console().putText("data under the prompt");

@@ -131,6 +131,15 @@ TEST_F(TextFileSendTest, ANameMayRunPastTheFieldAndStandInQuotes) {
     }
 }
 
+// The typed e acute names the file whose UTF-8 name shows it, not the one named by its CP437 byte.
+TEST_F(TextFileSendTest, ATypedNameIsTheFileItShows) {
+    folder_.write("\xC3\xA9.txt", "ID\r");
+    folder_.write("\x82.txt", "NO\r");
+    send("\x82.txt");
+    passFor(2);
+    EXPECT_EQ(written(), "ID\r");
+}
+
 TEST_F(TextFileSendTest, AFileThatCannotBeSentIsNamedAndNothingGoes) {
     keys_.pushExtended(key_codes::altF);
     keys_.pushText((folder_.path() + "\r").c_str());

@@ -82,7 +82,10 @@ TEST_F(SendWindowTest, NamesThatCannotBeSentSendNothing) {
         {"data.bin \"tables\r", "Cannot send tables: is a directory"},
         {"data.bin data.bin data.bin data.bin data.bin data.bin data.bin gone.dat\r",
          "Cannot send gone.dat: No such file or directory"},
+        // A file named by the typed CP437 byte is not the one the e acute shows.
+        {"data.bin \x82.dat\r", "Cannot send \x82.dat: No such file or directory"},
     };
+    std::ofstream(folder_ / "\x82.dat", std::ios::binary) << "cp437";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         keys_.screens.clear();
@@ -114,6 +117,17 @@ TEST_F(SendWindowTest, NameInQuotesMayHoldBlanks) {
     sendYmodem();
 
     EXPECT_EQ(windowText(closingScreen, 2, 3, 37), "FILE:  with blank.bin SIZE:       100");
+    EXPECT_FALSE(seen("Cannot send"));
+}
+
+TEST_F(SendWindowTest, ATypedNameIsTheFileItShows) {
+    std::ofstream(folder_ / "\xC3\xA9t\xC3\xA9.bin", std::ios::binary) << std::string(100, 'b');
+    keys_.pushText("\x82t\x82.bin data.bin\r");
+    doubles_.install(noteClosingScreen);
+
+    sendYmodem();
+
+    EXPECT_EQ(windowText(closingScreen, 2, 3, 37), "FILE:  \x82t\x82.bin        SIZE:       100");
     EXPECT_FALSE(seen("Cannot send"));
 }
 

@@ -1,6 +1,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/terminal/cp437.h"
 
@@ -104,6 +107,81 @@ TEST(Cp437Test, TypedCharactersWithoutAByteGiveNone) {
     EXPECT_EQ(unicodeToCp437(U'\u20AC'), -1); // euro sign
     EXPECT_EQ(unicodeToCp437(U'\u00F8'), -1); // o with stroke
     EXPECT_EQ(unicodeToCp437(U'\u03B2'), 0xE1);
+}
+
+// A typed name (CP437 bytes, as a field holds it) as the path of each locale, and back.
+TEST(Cp437Test, TextInTheLocalesCharacterSets) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string utf8;
+        std::string latin1;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII stays", "data-1.bin", "data-1.bin", "data-1.bin"},
+        {"e acute", "\x82.bin", "\xC3\xA9.bin", "\xE9.bin"},
+        {"micro and degree", "5\xE6s 20\xF8", "5\xC2\xB5s 20\xC2\xB0", "5\xB5s 20\xB0"},
+        {"umlauts", "M\x81ller \x8E\x99", "M\xC3\xBCller \xC3\x84\xC3\x96", "M\xFCller \xC4\xD6"},
+        {"the sharp s",
+         "Stra\xE1"
+         "e",
+         "Stra\xC3\x9F"
+         "e",
+         "Stra\xDF"
+         "e"},
+        // The section sign and the pilcrow, as typed, and the glyphs of other control codes.
+        {"control glyphs", "\x15\x14 \x01\x7F", "\xC2\xA7\xC2\xB6 \xE2\x98\xBA\xE2\x8C\x82",
+         "\xA7\xB6 \x01\x7F"},
+        // A shade and the peseta sign have no Latin-1 form: the byte is left as it is.
+        {"glyphs beyond Latin-1", "\xB0\x9E", "\xE2\x96\x91\xE2\x82\xA7", "\xB0\x9E"},
+        {"empty", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cp437InLocale(c.text, LocaleCharacters::utf8), c.utf8);
+        EXPECT_EQ(cp437InLocale(c.text, LocaleCharacters::latin1), c.latin1);
+        EXPECT_EQ(cp437FromLocale(c.utf8, LocaleCharacters::utf8), c.text);
+    }
+    // Every byte but NUL comes back from its UTF-8 form, and from its Latin-1 form where it has
+    // one.
+    for (int character = 0x01; character <= 0xFF; ++character) {
+        SCOPED_TRACE(character);
+        const std::string text(1, static_cast<char>(character));
+        EXPECT_EQ(
+            cp437FromLocale(cp437InLocale(text, LocaleCharacters::utf8), LocaleCharacters::utf8),
+            text);
+        const char32_t glyph = cp437ToUnicode(static_cast<uint8_t>(character));
+        if (glyph <= 0xFF && (glyph >= 0xA0 || (character >= 0x20 && character < 0x7F))) {
+            EXPECT_EQ(cp437FromLocale(cp437InLocale(text, LocaleCharacters::latin1),
+                                      LocaleCharacters::latin1),
+                      text);
+        }
+    }
+}
+
+// Paths a field cannot show so that they come back the same.
+TEST(Cp437Test, PathsWithoutACp437Text) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        LocaleCharacters characters;
+    };
+    const std::vector<Case> cases = {
+        {"a character CP437 lacks", "\xE4\xB8\xAD.txt", LocaleCharacters::utf8},
+        {"the euro sign", "\xE2\x82\xAC", LocaleCharacters::utf8},
+        {"a control code", "a\x01", LocaleCharacters::utf8},
+        {"the beta comes back as the sharp s", "\xCE\xB2", LocaleCharacters::utf8},
+        {"a lone lead byte", "a\xC3", LocaleCharacters::utf8},
+        {"a lone continuation byte", "\xA9", LocaleCharacters::utf8},
+        {"a lead byte before ASCII", "\xC3z", LocaleCharacters::utf8},
+        {"an overlong slash", "\xC0\xAF", LocaleCharacters::utf8},
+        {"no UTF-8 lead", "\xFF\xFE", LocaleCharacters::utf8},
+        {"a Latin-1 sign CP437 lacks", "\xA4", LocaleCharacters::latin1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cp437FromLocale(c.bytes, c.characters), std::nullopt);
+    }
 }
 
 } // namespace
