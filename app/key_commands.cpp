@@ -109,7 +109,8 @@ const KeyCommand* commandOf(int scanCode) {
 }
 
 // Pastes come between markers (the terminal session asks for them). Paced sending takes a paste
-// as one piece, queued whole; otherwise its characters are typed keys, as they always were.
+// as one piece, queued whole; otherwise its characters are typed keys, as they always were. A
+// paste longer than pasteLimit goes out in pieces of that size, the first while the rest comes.
 constexpr std::size_t pasteLimit = 4 * 1024 * 1024;
 bool pasting = false;
 std::string pasted;
@@ -127,8 +128,12 @@ bool pasteKey(int key, int scanCode) {
     if (!pasting) {
         return false;
     }
-    if (key != key_codes::extended && pasted.size() < pasteLimit) {
+    if (key != key_codes::extended) {
         pasted += static_cast<char>(key);
+        if (pasted.size() == pasteLimit) {
+            queueOutgoing(pasted);
+            pasted.clear();
+        }
     }
     return true;
 }

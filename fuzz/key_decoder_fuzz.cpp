@@ -2,6 +2,7 @@
 // It must never crash, hold bytes back once the time-out has passed, or give out a broken
 // extended key.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         decoder.advanceTime(now);
         drain();
     }
-    now += KeyDecoder::escapeTimeoutMs;
+    // Past the lone Esc's timeout and a paste's quiet time: nothing may be held back after.
+    now += std::max(KeyDecoder::escapeTimeoutMs, KeyDecoder::pasteQuietMs);
     decoder.advanceTime(now);
     drain();
     if (decoder.msUntilTimeout(now) != -1 || expectScanCode) {

@@ -26,11 +26,21 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t count, int64_t nowMs) {
     if (count > 0 && state_ != State::ground) {
         pendingSince_ = nowMs;
     }
+    if (count > 0 && pasting_) {
+        pastedLastMs_ = nowMs;
+    }
 }
 
 void KeyDecoder::advanceTime(int64_t nowMs) {
     if (state_ != State::ground && nowMs - pendingSince_ >= escapeTimeoutMs) {
         resolveTimeout();
+    }
+    if (pasting_ && nowMs - pastedLastMs_ >= pasteQuietMs) {
+        // What came of an end marker was text of the paste.
+        for (size_t i = 0; i < pasteEndMatched_; ++i) {
+            character(static_cast<uint8_t>(pasteEnd[i]));
+        }
+        endPaste();
     }
 }
 
@@ -44,10 +54,14 @@ int KeyDecoder::takeKey() {
 }
 
 int KeyDecoder::msUntilTimeout(int64_t nowMs) const {
-    if (state_ == State::ground) {
-        return -1;
+    int64_t due = -1;
+    if (state_ != State::ground) {
+        due = pendingSince_ + escapeTimeoutMs;
     }
-    return static_cast<int>(std::max<int64_t>(0, pendingSince_ + escapeTimeoutMs - nowMs));
+    if (pasting_ && (due < 0 || pastedLastMs_ + pasteQuietMs < due)) {
+        due = pastedLastMs_ + pasteQuietMs;
+    }
+    return due < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, due - nowMs));
 }
 
 void KeyDecoder::feedByte(uint8_t byte) {
@@ -114,9 +128,7 @@ void KeyDecoder::ground(uint8_t byte) {
 void KeyDecoder::pasted(uint8_t byte) {
     if (byte == static_cast<uint8_t>(pasteEnd[pasteEndMatched_])) {
         if (++pasteEndMatched_ == pasteEnd.size()) {
-            pasting_ = false;
-            pasteEndMatched_ = 0;
-            extended(key_codes::pasteEnd);
+            endPaste();
         }
         return;
     }
@@ -130,6 +142,12 @@ void KeyDecoder::pasted(uint8_t byte) {
     } else {
         ground(byte);
     }
+}
+
+void KeyDecoder::endPaste() {
+    pasting_ = false;
+    pasteEndMatched_ = 0;
+    extended(key_codes::pasteEnd);
 }
 
 void KeyDecoder::utf8(uint8_t byte) {

@@ -23,7 +23,8 @@
 //   never costs a character.
 // - Inside a bracketed paste nothing is a chord or a key: every byte is text up to the paste's
 //   end marker. The markers give the extended codes pasteStart and pasteEnd around it, so that
-//   a paste can be told from typing.
+//   a paste can be told from typing. A paste whose end marker has not come after pasteQuietMs
+//   without a byte ends there, as if it had come: a lost marker never makes keys text for good.
 // - Terminal replies (device attributes, position reports, mode reports, focus, control
 //   strings) and sequences it does not know give nothing.
 // - Typed characters are UTF-8 (or, with utf8Input off, single bytes read as Latin-1) and
@@ -32,6 +33,9 @@
 class KeyDecoder {
 public:
     static constexpr int escapeTimeoutMs = 40;
+    // A terminal writes a paste at once, its end marker with the rest; over a slow remote link
+    // its pieces may come a few hundred milliseconds apart. Longer quiet than this is no paste.
+    static constexpr int pasteQuietMs = 1500;
     static constexpr uint8_t escapeByte = 0x1B;
 
     // How the 8-bit Alt forms are read.
@@ -82,6 +86,7 @@ private:
     void finishCsi(uint8_t final);
     void startEscape();
     void resolveTimeout();
+    void endPaste();
 
     void character(int code) { codes_.push_back(code); }
     void extended(int scanCode);
@@ -99,6 +104,7 @@ private:
     // Inside a bracketed paste, and how much of its end marker has come.
     bool pasting_ = false;
     size_t pasteEndMatched_ = 0;
+    int64_t pastedLastMs_ = 0;
     // CSI and SS3 collection.
     static constexpr int maxParameters = 4;
     int parameters_[maxParameters] = {};

@@ -228,6 +228,28 @@ def case_alt_8bit_takes_only_chords_that_act(program, instrument, folder):
         line.close()
 
 
+def case_paste_without_its_end(program, instrument, folder):
+    """A paste whose end marker never comes ends after its quiet time: unpaced its text is typed,
+    paced it goes out then, and the keys after it are keys (Alt-X ends the program)."""
+    for options in ((), ("--tx-char-delay=1",)):
+        tmux, line = typing(program, folder, *options)
+        try:
+            tmux.send_bytes(b"\x1b[200~abc")
+            got = b""
+            deadline = time.monotonic() + 10
+            while len(got) < 3 and time.monotonic() < deadline:
+                got += line.written()
+            expect(got == b"abc", "%s: the cut-off paste reaches the line: %r" % (options, got),
+                   tmux)
+            time.sleep(2)  # past the quiet time, whichever way the paste went
+            tmux.send_keys("M-x")
+            expect(tmux.wait_for_exit() == 0, "%s: Alt-X ends the program" % (options,), tmux)
+            expect(line.written() == b"", "%s: nothing more on the line" % (options,))
+        finally:
+            tmux.kill()
+            line.close()
+
+
 CASES = {name[len("case_"):]: value for name, value in globals().items()
          if name.startswith("case_")}
 

@@ -186,6 +186,24 @@ TEST_F(LineModeTest, APasteGoesOutPacedPastTheInputRow) {
     EXPECT_EQ(inputRow().substr(0, 6), "typed ") << "the row keeps what was typed";
 }
 
+TEST_F(LineModeTest, APasteLongerThanItsHoldGoesOutInPiecesAndNothingIsDropped) {
+    OutgoingSettings settings;
+    settings.pacing.lineDelayMs = 50;
+    setOutgoingSettings(settings);
+    const std::string text = std::string(4 * 1024 * 1024, 'a') + "end";
+    keys_.pushExtended(key_codes::pasteStart);
+    keys_.pushText(text.c_str());
+    while (keys_.keyWaiting()) {
+        runPass();
+    }
+    EXPECT_FALSE(written().empty()) << "the held piece goes before the paste ends";
+    keys_.pushExtended(key_codes::pasteEnd);
+    for (int pass = 0; pass < 1000 && written().size() < text.size(); ++pass) {
+        runPass();
+    }
+    EXPECT_TRUE(written() == text) << written().size() << " bytes of " << text.size();
+}
+
 TEST_F(LineModeTest, WithoutOptionsKeysGoOutAsTheyAre) {
     type("A\b\r");
     EXPECT_EQ(written(), "A\b\r");

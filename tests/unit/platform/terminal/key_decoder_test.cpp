@@ -260,17 +260,64 @@ TEST(KeyDecoderTest, NothingInABracketedPasteIsAChordOrAKey) {
             {"a start marker with a modifier is none", "\x1b[200;2~x", {'x'}},
         },
         eightBitAlt());
+}
 
-    // The paste goes on however long its pieces take.
-    KeyDecoder decoder(eightBitAlt());
+// A paste ends at its end marker, however its pieces come, or after a quiet time without one: a
+// lost marker must not make every later key text.
+TEST(KeyDecoderTest, APasteWithoutItsEndEndsAfterAQuietTime) {
+    constexpr int64_t quiet = KeyDecoder::pasteQuietMs;
+    struct Piece {
+        int64_t atMs;
+        std::string_view bytes;
+    };
+    struct TimedCase {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::vector<int> codes;
+    };
+    auto then = [](std::vector<int> codes, std::vector<int> more) {
+        codes.insert(codes.end(), more.begin(), more.end());
+        return codes;
+    };
+    const TimedCase cases[] = {
+        {"end marker missing: the keys after the quiet time are keys",
+         {{0, "\x1b[200~abc"}, {quiet, "\x1bx"}},
+         then(pasted({'a', 'b', 'c'}), ext(0x2D))},
+        {"end marker split across reads",
+         {{0, "\x1b[200~a\x1b"}, {800, "[20"}, {1600, "1~\x1bx"}},
+         then(pasted({'a'}), ext(0x2D))},
+        {"a quiet gap shorter than the bound is inside the paste",
+         {{0, "\x1b[200~a"}, {quiet - 1, "\x1bx"}, {2 * quiet - 2, "b\x1b[201~"}},
+         pasted({'a', 27, 'x', 'b'})},
+        {"an end marker cut short by the quiet time was text",
+         {{0, "\x1b[200~a\x1b[20"}, {quiet, "\x1bx"}},
+         then(pasted({'a', 27, '[', '2', '0'}), ext(0x2D))},
+        {"a character cut short by the quiet time",
+         {{0, "\x1b[200~\xc4"}, {quiet, "b"}},
+         then(pasted({0x8E}), {'b'})},
+        {"the end marker coming after the quiet time is nothing",
+         {{0, "\x1b[200~a"}, {quiet, "\x1b[201~\xc3\xb3"}},
+         then(pasted({'a'}), ext(0x1F))},
+    };
+    for (const TimedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder(eightBitAlt());
+        for (const Piece& piece : c.pieces) {
+            feed(decoder, piece.bytes, piece.atMs);
+        }
+        decoder.advanceTime(c.pieces.back().atMs + quiet);
+        EXPECT_EQ(codesOf(decoder), c.codes);
+    }
+
+    // The caller's wait wakes for the paste's end, and not before it.
+    KeyDecoder decoder;
     feed(decoder, "\x1b[200~a\x1b", 0);
-    decoder.advanceTime(10 * later);
-    feed(decoder, "[20", 20 * later);
-    decoder.advanceTime(30 * later);
-    EXPECT_EQ(decoder.msUntilTimeout(30 * later), -1);
-    feed(decoder, "1~\xc3\xb3", 40 * later);
-    EXPECT_EQ(codesOf(decoder),
-              (std::vector<int>{0, key_codes::pasteStart, 'a', 0, key_codes::pasteEnd, 0, 0x1F}));
+    EXPECT_EQ(decoder.msUntilTimeout(10), quiet - 10);
+    decoder.advanceTime(quiet - 1);
+    EXPECT_EQ(codesOf(decoder), (std::vector<int>{0, key_codes::pasteStart, 'a'}));
+    decoder.advanceTime(quiet);
+    EXPECT_EQ(codesOf(decoder), (std::vector<int>{27, 0, key_codes::pasteEnd}));
+    EXPECT_EQ(decoder.msUntilTimeout(quiet), -1);
 }
 
 // xterm and most emulators send F11 and F12 as the codes the Linux console and rxvt use for
