@@ -75,6 +75,12 @@ TEST_F(TransferFieldsTest, ProgressFillsTheLabelLineTheBarAndThePercentage) {
         {"the largest length there is", "BIG.DAT", INT64_MAX, INT64_MAX / 2,
          "FILE:  BIG.DAT        SIZE:  8388607T   BYTES:  4194303T ",
          "ppppppfffffffffpppppppppppppffffffffffpppppppppffffffffff", 25, "  50% "},
+        {"a UTF-8 name in its characters", "r\xC3\xA9sum\xC3\xA9.dat", 1000, 512,
+         "FILE:  r\x82sum\x82.dat     SIZE:      1000   BYTES:       512 ",
+         "ppppppffffffffffffppppppppppffffffffffpppppppppffffffffff", 25, "  51% "},
+        {"a name that is no UTF-8 in its bytes", "\xE9t\xE9.dat", 1000, 512,
+         "FILE:  \xE9t\xE9.dat        SIZE:      1000   BYTES:       512 ",
+         "ppppppfffffffffpppppppppppppffffffffffpppppppppffffffffff", 25, "  51% "},
         {"no file: empty fields", nullptr, 1000, 512,
          "FILE:                 SIZE:             BYTES:           ",
          "ppppppppppppppppppppppppppppppppppppppppppppppppppppppppp", 0, "   0% "},
@@ -116,6 +122,8 @@ TEST_F(TransferFieldsTest, StatusIsCentredOnABlankedLineAndKeptInsideIt) {
         {"54 characters start at column 3", std::string(54, 'L'), 3, std::string(54, 'L')},
         {"too long is cut to 55", message85, 3, message85.substr(0, 55)},
         {"line controls of a sent name", "Stripped name: A\r\nB\bC", 19, "Stripped name: A??B?C"},
+        {"a UTF-8 name in its characters", "Sending r\xC3\xA9sum\xC3\xA9.dat", 20,
+         "Sending r\x82sum\x82.dat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
