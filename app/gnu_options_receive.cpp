@@ -47,6 +47,24 @@ bool parseGap(const char* value, int32_t& gap, std::string& complaint) {
     return true;
 }
 
+// The rule of PATTERN=COLOUR with the pattern's characters as the CP437 bytes the line has for
+// them (received text is CP437: a degree sign is 0xF8); a complaint names them as given.
+bool parseHighlightInCp437(const char* value, HighlightRule& rule, std::string& complaint) {
+    std::string bytes;
+    if (!optionTextToCp437("--highlight", value, bytes, complaint)) {
+        return false;
+    }
+    if (parseHighlightRule(bytes, rule, complaint)) {
+        return true;
+    }
+    HighlightRule given;
+    std::string asGiven;
+    if (!parseHighlightRule(value, given, asGiven)) {
+        complaint = asGiven;
+    }
+    return false;
+}
+
 } // namespace
 
 bool parseTimestampsOption(const char* value, ProgramOptions& options, std::string& complaint) {
@@ -79,7 +97,7 @@ bool parseLogSplitOption(const char* value, ProgramOptions& options, std::string
 
 bool parseHighlightOption(const char* value, ProgramOptions& options, std::string& complaint) {
     HighlightRule rule;
-    if (!parseHighlightRule(value, rule, complaint)) {
+    if (!parseHighlightInCp437(value, rule, complaint)) {
         return false;
     }
     options.highlights.push_back(std::move(rule));

@@ -1,6 +1,10 @@
 #include "app/long_options.h"
 
+#include <optional>
 #include <ostream>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_capabilities.h"
 
 namespace {
 
@@ -133,6 +137,33 @@ const LongOption* findLongOption(std::string_view name) {
         }
     }
     return nullptr;
+}
+
+bool optionTextToCp437(const char* option, const char* value, std::string& bytes,
+                       std::string& complaint) {
+    const LocaleCharacters characters =
+        localeUsesUtf8() ? LocaleCharacters::utf8 : LocaleCharacters::latin1;
+    // ASCII as it is (tabs and other control codes too); each run of other characters converted.
+    const std::string_view text = value;
+    bytes.clear();
+    for (size_t start = 0; start < text.size();) {
+        const bool ascii = static_cast<uint8_t>(text[start]) < 0x80;
+        size_t end = start + 1;
+        while (end < text.size() && (static_cast<uint8_t>(text[end]) < 0x80) == ascii) {
+            ++end;
+        }
+        const std::string_view run = text.substr(start, end - start);
+        const std::optional<std::string> converted =
+            ascii ? std::string(run) : cp437FromLocale(run, characters);
+        if (!converted) {
+            complaint = "invalid text '" + std::string(run) + "' in '" + option + "=" + value +
+                        "': a character that code page 437 lacks";
+            return false;
+        }
+        bytes += *converted;
+        start = end;
+    }
+    return true;
 }
 
 void printLongOptionHelp(std::ostream& out) {

@@ -39,6 +39,11 @@ std::span<const LongOption> longOptions();
 // The entry of that name; null for none.
 const LongOption* findLongOption(std::string_view name);
 
+// A value's characters, in the locale's character set, as the CP437 bytes the line has for them
+// (typed, `é` goes out as 0x82); false, naming the character and the option, for one CP437 lacks.
+bool optionTextToCp437(const char* option, const char* value, std::string& bytes,
+                       std::string& complaint);
+
 // The lines --help gives the long options, in the table's order.
 void printLongOptionHelp(std::ostream& out);
 

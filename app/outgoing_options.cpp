@@ -42,9 +42,13 @@ bool parseLineEnd(const char* value, std::string& lineEnd, std::string& complain
     return false;
 }
 
-// One byte: a character, or one escape of line mode's byte entry (\x06, <ACK>).
+// One byte: a character (its CP437 byte), or one escape of line mode's byte entry (\x06, <ACK>).
 bool parseWaitCharacter(const char* value, int& character, std::string& complaint) {
-    const EscapeDecoding decoded = decodeEscapes(value);
+    std::string bytes;
+    if (!optionTextToCp437("--tx-wait", value, bytes, complaint)) {
+        return false;
+    }
+    const EscapeDecoding decoded = decodeEscapes(bytes);
     if (!decoded.ok || decoded.bytes.size() != 1) {
         complaint = std::string("invalid character '") + value +
                     "' for '--tx-wait': one character, or an escape such as \\x3E or <ACK>";

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "app/highlight.h"
 #include "app/received_data.h"
 #include "tests/unit/app/gnu_option_fixture.h"
 
@@ -77,7 +78,29 @@ TEST_F(ReceiveOptionTest, HighlightRulesAreKeptInTheirOrder) {
     EXPECT_EQ(rules[1].colour, 14);
 }
 
+// The line's bytes are CP437: a pattern's characters are matched as their bytes there.
+TEST_F(ReceiveOptionTest, AHighlightPatternIsMatchedAsCp437Bytes) {
+    for (const char* locale : {"C.UTF-8", "en_US.ISO-8859-1"}) {
+        SCOPED_TRACE(locale);
+        const ScopedVariable characters("LC_ALL", locale);
+        const std::string degrees = std::string(locale) == "C.UTF-8" ? "\u00b0" : "\xb0";
+        const std::vector<HighlightRule> rules =
+            optionsOf({"--highlight=[0-9]+" + degrees + "C=lightred"}).highlights;
+        ASSERT_EQ(rules.size(), 1u);
+        const std::string line = "T=21\xf8"
+                                 "C 70\xf8"
+                                 "F";
+        std::vector<uint8_t> colours(line.size());
+        colourMatches(rules, reinterpret_cast<const uint8_t*>(line.data()), line.size(),
+                      colours.data());
+        const std::vector<uint8_t> expected = {0xFF, 0xFF, 12,   12,   12,  12,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        EXPECT_EQ(colours, expected);
+    }
+}
+
 TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
+    const ScopedVariable locale("LC_ALL", "C.UTF-8");
     struct Case {
         std::vector<std::string> words;
         const char* complaint;
@@ -101,6 +124,11 @@ TEST_F(ReceiveOptionTest, BadValuesEndTheRunWithStatusTwo) {
         {{"--log="}, "'--log' needs a file name"},
         {{"--log-append"}, "'--log-append' goes with '--log=NAME'"},
         {{"--highlight=ERR(=red"}, "invalid pattern 'ERR(' in '--highlight': Unmatched ( or \\("},
+        {{"--highlight=\u20ac=red"},
+         "invalid text '\u20ac' in '--highlight=\u20ac=red': a character that code page 437 "
+         "lacks"},
+        {{"--highlight=\u00b0C(=red"},
+         "invalid pattern '\u00b0C(' in '--highlight': Unmatched ( or \\("},
         {{"--highlight=ERROR=pink"},
          "invalid colour 'pink' in '--highlight=ERROR=pink'\nValid colours are: 'black' 'blue' "
          "'green' 'cyan' 'red' 'magenta' 'brown' 'lightgray' 'darkgray' 'lightblue' "

@@ -40,7 +40,28 @@ TEST_F(OutgoingOptionTest, GoodValuesAreTakenIntoTheRecord) {
     EXPECT_EQ(wait.lineEnd, "\r") << "CR, as typed keys end a line";
 }
 
+// A typed character goes to the line as its CP437 byte; the one to wait for is written the same.
+TEST_F(OutgoingOptionTest, TheWaitCharacterIsItsCp437Byte) {
+    struct Case {
+        const char* locale;
+        const char* argument;
+        int character;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "--tx-wait=\u00e9", 0x82},
+        {"C.UTF-8", "--tx-wait=\u2591", 0xB0},
+        {"C.UTF-8", "--tx-wait=\\xE9", 0xE9},
+        {"en_US.ISO-8859-1", "--tx-wait=\xe9", 0x82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const ScopedVariable locale("LC_ALL", c.locale);
+        EXPECT_EQ(optionsOf({c.argument}).outgoing.pacing.waitCharacter, c.character);
+    }
+}
+
 TEST_F(OutgoingOptionTest, ABadValueEndsTheRunWithStatusTwo) {
+    const ScopedVariable locale("LC_ALL", "C.UTF-8");
     struct Case {
         const char* argument;
         const char* complaint;
@@ -58,6 +79,9 @@ TEST_F(OutgoingOptionTest, ABadValueEndsTheRunWithStatusTwo) {
         {"--tx-wait=>>", "invalid character '>>' for '--tx-wait'"},
         {"--tx-wait=", "invalid character '' for '--tx-wait'"},
         {"--tx-wait=\\x4", "invalid character '\\x4' for '--tx-wait'"},
+        {"--tx-wait=\u00e9\u00e9", "invalid character '\u00e9\u00e9' for '--tx-wait'"},
+        {"--tx-wait=\u20ac",
+         "invalid text '\u20ac' in '--tx-wait=\u20ac': a character that code page 437 lacks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
