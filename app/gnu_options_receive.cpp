@@ -69,7 +69,12 @@ bool parseHighlightInCp437(const char* value, HighlightRule& rule, std::string& 
 
 bool parseTimestampsOption(const char* value, ProgramOptions& options, std::string& complaint) {
     options.received.screenStamps = 1;
-    return value == nullptr || parseFormat(value, options.received.stampFormat, complaint);
+    if (value == nullptr) {
+        // The default format, also over a profile's.
+        options.received.stampFormat = ReceivedDataOptions().stampFormat;
+        return true;
+    }
+    return parseFormat(value, options.received.stampFormat, complaint);
 }
 
 bool parseTimestampGapOption(const char* value, ProgramOptions& options, std::string& complaint) {

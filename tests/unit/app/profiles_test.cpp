@@ -106,6 +106,7 @@ constexpr char labProfiles[] = "# the lab bench\n"
                                "port = COM5=/dev/serial/by-id/usb-Maker_Meter_42-if00-port0\n"
                                "flow = rtscts\n"
                                "dtr = off\n"
+                               "timestamps = iso\n"
                                "[psu]\n"
                                "port = COM2=tcp:lab-server:4001\n"
                                "port = COM3=rfc2217:lab-server:7001\n";
@@ -119,6 +120,7 @@ TEST_F(ProfilesTest, TheNamedProfileOrElseTheDefaultOneApplies) {
         SerialFlow flow;
         std::vector<int32_t> rates;
         std::vector<PortPath> portPaths;
+        StampFormat stamps = StampFormat::time;
     };
     const Case cases[] = {
         {"no profile named", {"/M"}, "default", SerialFlow::none, {9600, 19200}, {}},
@@ -127,13 +129,21 @@ TEST_F(ProfilesTest, TheNamedProfileOrElseTheDefaultOneApplies) {
          "meter",
          SerialFlow::rtsCts,
          {},
-         {{4, "/dev/serial/by-id/usb-Maker_Meter_42-if00-port0"}}},
+         {{4, "/dev/serial/by-id/usb-Maker_Meter_42-if00-port0"}},
+         StampFormat::iso},
         {"the command line overrides it, wherever it stands",
          {"--flow=xonxoff", "--profile=meter", "/COM5=/dev/ttyUSB3", "--baud-rates=300"},
          "meter",
          SerialFlow::xonXoff,
          {300},
-         {{4, "/dev/serial/by-id/usb-Maker_Meter_42-if00-port0"}, {4, "/dev/ttyUSB3"}}},
+         {{4, "/dev/serial/by-id/usb-Maker_Meter_42-if00-port0"}, {4, "/dev/ttyUSB3"}},
+         StampFormat::iso},
+        {"an option's value left out is its default, not the profile's",
+         {"--profile=meter", "--timestamps"},
+         "meter",
+         SerialFlow::rtsCts,
+         {},
+         {{4, "/dev/serial/by-id/usb-Maker_Meter_42-if00-port0"}}},
         {"the last --profile wins",
          {"--profile=meter", "--profile=psu"},
          "psu",
@@ -148,6 +158,7 @@ TEST_F(ProfilesTest, TheNamedProfileOrElseTheDefaultOneApplies) {
         EXPECT_EQ(o.line.flow, c.flow);
         EXPECT_EQ(o.line.baudRates, c.rates);
         EXPECT_EQ(o.portPaths, c.portPaths);
+        EXPECT_EQ(o.received.stampFormat, c.stamps);
         EXPECT_EQ(o.profilesFile, profilesPath());
     }
     const ProgramOptions meter = options({"--profile=meter", "--dtr=on"});
