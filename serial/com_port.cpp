@@ -149,6 +149,11 @@ uint16_t ComPort::read(void* buffer, uint16_t count, int32_t timeout) {
     return handle_->count;
 }
 
+const std::vector<ReceiveMark>& ComPort::receiveMarks() const {
+    static const std::vector<ReceiveMark> none;
+    return isOpen() ? serialService().receiveMarks(*handle_) : none;
+}
+
 int16_t ComPort::readChar(int32_t timeout) {
     if (!isOpen()) {
         return serialNotOpen;

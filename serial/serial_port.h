@@ -109,6 +109,9 @@ public:
     // is closed.
     int16_t setFlow(SerialFlow flow);
 
+    // When the bytes of the last read came off the device (serialService's receiveMarks);
+    // empty when the port is closed or its service does not tell.
+    const std::vector<ReceiveMark>& receiveMarks() const;
     // Readable while received bytes are queued (for the main loop's poll); -1 when not open or
     // when the service has no such descriptor.
     int receiveNotifyDescriptor() const;

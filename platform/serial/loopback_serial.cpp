@@ -13,8 +13,36 @@ public:
 
 } // namespace
 
+void LoopbackSerialService::Port::arrive(const std::string& bytes, int64_t atMilliseconds) {
+    if (bytes.empty()) {
+        return;
+    }
+    if (marks.empty() || marks.back().milliseconds != atMilliseconds) {
+        marks.push_back({received.size(), atMilliseconds});
+    }
+    received += bytes;
+}
+
+void LoopbackSerialService::Port::take(std::size_t count) {
+    readMarks.clear();
+    std::vector<ReceiveMark> left;
+    for (const ReceiveMark& mark : marks) {
+        if (mark.offset < count) {
+            readMarks.push_back(mark);
+        }
+        if (mark.offset <= count) {
+            // In force at the first byte left, until a later one is.
+            left.assign(1, {0, mark.milliseconds});
+        } else {
+            left.push_back({mark.offset - count, mark.milliseconds});
+        }
+    }
+    received.erase(0, count);
+    marks = received.empty() ? std::vector<ReceiveMark>() : std::move(left);
+}
+
 void LoopbackSerialService::receive(int16_t port, const std::string& bytes) {
-    ports_[port].received += bytes;
+    ports_[port].arrive(bytes, fakeClock_.current);
 }
 
 void LoopbackSerialService::receiveAt(int16_t port, int64_t atMilliseconds,
@@ -77,7 +105,7 @@ void LoopbackSerialService::deliverDue(Port& port) {
     auto due = [this](const Arrival& arrival) { return arrival.at <= fakeClock_.current; };
     for (const Arrival& arrival : port.arrivals) {
         if (due(arrival)) {
-            port.received += arrival.bytes;
+            port.arrive(arrival.bytes, arrival.at);
         }
     }
     std::erase_if(port.arrivals, due);
@@ -118,6 +146,7 @@ int16_t LoopbackSerialService::close(SerialHandle& handle) {
     }
     // Like a device's queue, what was received and not read is gone with the close.
     state->received.clear();
+    state->marks.clear();
     state->open = false;
     loopback.open = false;
     closeRecords_.push_back(loopback.port);
@@ -149,12 +178,16 @@ int16_t LoopbackSerialService::readBlock(SerialHandle& handle, void* buffer, uin
     }
     std::size_t taken = std::min<std::size_t>(count, state->received.size());
     std::memcpy(buffer, state->received.data(), taken);
-    state->received.erase(0, taken);
+    state->take(taken);
     handle.count = static_cast<uint16_t>(taken);
     if (taken == count) {
         return serialSuccess;
     }
     return state->lost ? serialDeviceLost : serialNoData;
+}
+
+const std::vector<ReceiveMark>& LoopbackSerialService::receiveMarks(SerialHandle& handle) {
+    return ports_[static_cast<LoopbackHandle&>(handle).port].readMarks;
 }
 
 int16_t LoopbackSerialService::writeBlock(SerialHandle& handle, const void* buffer,

@@ -8,7 +8,8 @@
 #include "platform/serial/serial_service.h"
 
 // A serial service without devices, for tests: what a port receives is scripted, what it sends
-// is recorded, and the service's clock is a fake one that idle waits move forward.
+// is recorded, and the service's clock is a fake one that idle waits move forward. Received bytes
+// are marked with the fake clock's time they came at (receiveAt: the time asked for).
 class LoopbackSerialService : public SerialService {
 public:
     struct OpenRecord {
@@ -66,6 +67,7 @@ public:
     int16_t setLineParameters(SerialHandle& handle, int32_t baud, char parity, int16_t dataBits,
                               int16_t stopBits) override;
     int16_t readBlock(SerialHandle& handle, void* buffer, uint16_t count) override;
+    const std::vector<ReceiveMark>& receiveMarks(SerialHandle& handle) override;
     int16_t writeBlock(SerialHandle& handle, const void* buffer, uint16_t count) override;
     int16_t readByte(SerialHandle& handle) override;
     int16_t writeByte(SerialHandle& handle, uint8_t byte) override;
@@ -94,7 +96,9 @@ private:
         std::string bytes;
     };
     struct Port {
-        std::string received; // arrived, not yet read
+        std::string received;               // arrived, not yet read
+        std::vector<ReceiveMark> marks;     // of received, when its bytes came
+        std::vector<ReceiveMark> readMarks; // of the last read
         std::vector<Arrival> arrivals;
         std::string written;
         std::vector<uint16_t> breaks;
@@ -109,6 +113,10 @@ private:
         bool missing = false;
         bool lost = false;
         bool open = false;
+
+        void arrive(const std::string& bytes, int64_t atMilliseconds);
+        // The first count received bytes are read.
+        void take(std::size_t count);
     };
 
     // The port an open handle stands for, or null when the handle is not open.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/serial/serial_service.h"
 
@@ -32,4 +33,10 @@ public:
     virtual void wokeUp() {}
     virtual void waitForData(int32_t milliseconds) = 0;
     virtual void waitForRoom(int32_t milliseconds) = 0;
+
+    // When the bytes of the last read came off the device.
+    const std::vector<ReceiveMark>& readMarks() const { return readMarks_; }
+
+protected:
+    std::vector<ReceiveMark> readMarks_;
 };

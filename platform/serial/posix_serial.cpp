@@ -93,6 +93,10 @@ public:
         return port == nullptr ? serialNotOpen : port->read(buffer, count);
     }
 
+    const std::vector<ReceiveMark>& receiveMarks(SerialHandle& handle) override {
+        return static_cast<PortHandle&>(handle).readMarks();
+    }
+
     int16_t writeBlock(SerialHandle& handle, const void* buffer, uint16_t count) override {
         handle.count = 0;
         PortHandle* port = openPort(handle);

@@ -26,8 +26,24 @@ void SerialReceiveQueue::setNotified(bool readable) {
     notified_ = readable && done == sizeof value;
 }
 
+void SerialReceiveQueue::addMark(int64_t milliseconds) {
+    if (!marks_.empty() && marks_.back().milliseconds == milliseconds) {
+        return;
+    }
+    marks_.push_back({pushed_, milliseconds});
+    if (marks_.size() <= markLimit) {
+        return;
+    }
+    // Every second mark goes: its bytes join the ones before, which came first.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < marks_.size(); i += 2) {
+        marks_[kept++] = marks_[i];
+    }
+    marks_.resize(kept);
+}
+
 bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t lineBits,
-                              uint64_t generation, bool notify) {
+                              uint64_t generation, int64_t milliseconds, bool notify) {
     std::unique_lock lock(mutex_);
     bits_ |= lineBits;
     while (count > 0) {
@@ -43,7 +59,9 @@ bool SerialReceiveQueue::push(const uint8_t* bytes, std::size_t count, uint16_t 
         std::size_t tail = (head_ + fill_) % capacity_;
         std::size_t piece = std::min({count, capacity_ - fill_, capacity_ - tail});
         std::memcpy(&ring_[tail], bytes, piece);
+        addMark(milliseconds);
         fill_ += piece;
+        pushed_ += piece;
         bytes += piece;
         count -= piece;
         // A full queue waits for the program: it must hear of the bytes.
@@ -68,6 +86,9 @@ void SerialReceiveQueue::discard() {
     ++generation_;
     head_ = 0;
     fill_ = 0;
+    taken_ = 0;
+    pushed_ = 0;
+    marks_.clear();
     setNotified(false);
     roomFreed_.notify_all();
 }
@@ -86,8 +107,19 @@ void SerialReceiveQueue::stop() {
     roomFreed_.notify_all();
 }
 
-std::size_t SerialReceiveQueue::take(uint8_t* output, std::size_t count) {
+std::size_t SerialReceiveQueue::take(uint8_t* output, std::size_t count,
+                                     std::vector<ReceiveMark>* marks, std::size_t firstOffset) {
     std::lock_guard lock(mutex_);
+    const uint64_t end = taken_ + std::min(count, fill_);
+    for (auto mark = marks_.begin(); marks != nullptr && mark != marks_.end(); ++mark) {
+        if (mark->position >= end) {
+            break;
+        }
+        if (marks->empty() || marks->back().milliseconds != mark->milliseconds) {
+            const uint64_t from = std::max(mark->position, taken_) - taken_;
+            marks->push_back({firstOffset + static_cast<std::size_t>(from), mark->milliseconds});
+        }
+    }
     std::size_t taken = 0;
     while (taken < count && fill_ > 0) {
         std::size_t piece = std::min({count - taken, fill_, capacity_ - head_});
@@ -96,8 +128,13 @@ std::size_t SerialReceiveQueue::take(uint8_t* output, std::size_t count) {
         fill_ -= piece;
         taken += piece;
     }
+    taken_ += taken;
+    while (marks_.size() > 1 && marks_[1].position <= taken_) {
+        marks_.pop_front();
+    }
     if (fill_ == 0) {
         head_ = 0;
+        marks_.clear();
         setNotified(false);
     }
     if (taken > 0) {

@@ -62,6 +62,11 @@ void installSerialService(SerialService& service) {
     installedService = &service;
 }
 
+const std::vector<ReceiveMark>& SerialService::receiveMarks(SerialHandle&) {
+    static const std::vector<ReceiveMark> none;
+    return none;
+}
+
 int16_t SerialService::discardInput(SerialHandle& handle) {
     uint8_t scratch[64];
     for (;;) {

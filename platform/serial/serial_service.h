@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "util/monotonic_clock.h"
 
@@ -80,6 +82,14 @@ public:
     uint16_t count = 0;
 };
 
+// When received bytes came off the device: the bytes of a read from offset on (to the next
+// mark) were read from the device at milliseconds, on the service's clock. A read's marks start
+// at offset 0 and rise.
+struct ReceiveMark {
+    std::size_t offset;
+    int64_t milliseconds;
+};
+
 // What an idle wait is for: received bytes (timed reads) or room to send (timed writes).
 enum class SerialWait { receivedData, transmitRoom };
 
@@ -123,6 +133,9 @@ public:
     // Takes at most count of the bytes already waiting, at once; handle.count = bytes taken.
     // 0 when count bytes were taken, serialNoData when the queue ran empty first.
     virtual int16_t readBlock(SerialHandle& handle, void* buffer, uint16_t count) = 0;
+    // When the bytes of the handle's last readBlock came off the device; empty when the backend
+    // does not tell (the read's own time is then the best there is). Valid until the next read.
+    virtual const std::vector<ReceiveMark>& receiveMarks(SerialHandle& handle);
     // Hands bytes to the line in order; handle.count = bytes taken. 0 when all were taken.
     virtual int16_t writeBlock(SerialHandle& handle, const void* buffer, uint16_t count) = 0;
     // The next waiting byte (0 to 255), or a negative code (serialNoData when none waits).

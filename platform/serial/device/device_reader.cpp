@@ -192,7 +192,8 @@ bool DeviceReader::queueRead(uint64_t generation, std::size_t got, bool notify) 
         received = decodedBuffer_.get();
     }
     nextRestMs_ = receiveBatching_.restAfterRead(got, batching(turn_));
-    return queue_.push(received, decoded, lineBits, generation, notify);
+    return queue_.push(received, decoded, lineBits, generation,
+                       systemMonotonicClock().milliseconds(), notify);
 }
 
 void DeviceReader::readerLoop() {
@@ -294,11 +295,13 @@ void DeviceReader::wokeUp() {
     }
 }
 
-std::size_t DeviceReader::take(uint8_t* bytes, std::size_t wanted) {
-    std::size_t taken = queue_.take(bytes, wanted);
+std::size_t DeviceReader::take(uint8_t* bytes, std::size_t wanted,
+                               std::vector<ReceiveMark>& marks) {
+    marks.clear();
+    std::size_t taken = queue_.take(bytes, wanted, &marks);
     if (taken < wanted && programReads(turn_)) {
         readForProgram(taken > 0);
-        taken += queue_.take(bytes + taken, wanted - taken);
+        taken += queue_.take(bytes + taken, wanted - taken, &marks, taken);
     }
     return taken;
 }

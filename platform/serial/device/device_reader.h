@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/serial/device/parmrk_decoder.h"
 #include "platform/serial/receive_batching.h"
@@ -37,8 +38,8 @@ public:
     void setLine(bool parityChecked, int32_t baud);
 
     // The program's thread. Takes at most wanted received bytes; while the program has the
-    // device, what it holds as well.
-    std::size_t take(uint8_t* bytes, std::size_t wanted);
+    // device, what it holds as well. marks: when they were read from the device.
+    std::size_t take(uint8_t* bytes, std::size_t wanted, std::vector<ReceiveMark>& marks);
     ReceiveWatch batchReceives();
     void wokeUp();
     void waitForData(int32_t milliseconds);

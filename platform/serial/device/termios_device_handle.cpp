@@ -159,7 +159,7 @@ int16_t TermiosDeviceHandle::modemLines(uint16_t& lines) {
 }
 
 int16_t TermiosDeviceHandle::read(void* buffer, uint16_t wanted) {
-    count = static_cast<uint16_t>(reader_->take(static_cast<uint8_t*>(buffer), wanted));
+    count = static_cast<uint16_t>(reader_->take(static_cast<uint8_t*>(buffer), wanted, readMarks_));
     if (count == wanted) {
         return serialSuccess;
     }

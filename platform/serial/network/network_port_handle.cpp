@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/terminal_session.h"
+#include "platform/time/monotonic_time.h"
 
 namespace {
 
@@ -192,7 +193,8 @@ void NetworkPortHandle::ioLoop() {
             }
             data = decoded;
         }
-        if (!queue_->push(data, size, lineBits, generation)) {
+        if (!queue_->push(data, size, lineBits, generation,
+                          systemMonotonicClock().milliseconds())) {
             return;
         }
         // What comes meanwhile waits in the socket and arrives as one batch.
@@ -296,7 +298,8 @@ int16_t NetworkPortHandle::modemLines(uint16_t& lines) {
 }
 
 int16_t NetworkPortHandle::read(void* buffer, uint16_t wanted) {
-    count = static_cast<uint16_t>(queue_->take(static_cast<uint8_t*>(buffer), wanted));
+    readMarks_.clear();
+    count = static_cast<uint16_t>(queue_->take(static_cast<uint8_t*>(buffer), wanted, &readMarks_));
     if (count == wanted) {
         return serialSuccess;
     }

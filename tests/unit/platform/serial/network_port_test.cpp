@@ -78,6 +78,40 @@ TEST(NetworkPort, RawCarriesEveryByteBothWaysUnchangedAndSendsNoLineOrBreak) {
     EXPECT_EQ(port.receiveCount(), 0) << "what was queued is gone";
 }
 
+// The connection's thread marks what it queues with the service's clock: two pieces that came
+// 50 ms apart and are read together keep their own times.
+TEST(NetworkPort, AReadReportsWhenItsPiecesCame) {
+    FakeServer server;
+    NetworkPortHandle port;
+    port.open(server.address(NetworkAddress::Protocol::rawTcp), 9600, 'N', 8, 1);
+    ASSERT_EQ(port.status, serialSuccess);
+    ASSERT_TRUE(server.accept());
+    MonotonicClock& clock = posixSerialService().clock();
+    auto waitQueued = [&port](int32_t count) {
+        const auto end = Clock::now() + 5s;
+        while (port.receiveCount() < count && Clock::now() < end) {
+            port.waitForData(10);
+        }
+        return port.receiveCount() == count;
+    };
+    server.send("a");
+    ASSERT_TRUE(waitQueued(1));
+    const int64_t queuedA = clock.milliseconds();
+    std::this_thread::sleep_for(50ms);
+    const int64_t sentB = clock.milliseconds();
+    server.send("b");
+    ASSERT_TRUE(waitQueued(2));
+    char buffer[8];
+    port.read(buffer, sizeof buffer);
+    ASSERT_EQ(std::string(buffer, port.count), "ab");
+    const std::vector<ReceiveMark>& marks = port.readMarks();
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].offset, 0u);
+    EXPECT_EQ(marks[1].offset, 1u);
+    EXPECT_LE(marks[0].milliseconds, queuedA);
+    EXPECT_GE(marks[1].milliseconds, sentB);
+}
+
 TEST(NetworkPort, Rfc2217NegotiatesSetsTheLineAndEscapesFf) {
     FakeServer server;
     NetworkPortHandle port;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <vector>
 
 #include "platform/serial/device/termios2.h"
 #include "platform/serial/posix_serial.h"
@@ -333,6 +334,65 @@ TEST_F(PosixSerialTest, ASlowLineIsReadByTheProgramUntilItStaysAway) {
     EXPECT_EQ(received, large);
     EXPECT_EQ(service_.batchReceives(*handle).device, -1);
     service_.wokeUp(*handle);
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
+}
+
+// Each read of the device is marked with the time it was read, by the reader thread and by
+// the program reading a slow line itself; bytes read apart and taken together keep both marks.
+TEST_F(PosixSerialTest, ReadsReportWhenTheirBytesCameOffTheDevice) {
+    auto handle = open();
+    MonotonicClock& clock = service_.clock();
+    char buffer[64];
+    const int64_t before = clock.milliseconds();
+    pty_.send("a");
+    pollfd notify{service_.receiveNotifyDescriptor(*handle), POLLIN, 0};
+    ASSERT_EQ(poll(&notify, 1, 5000), 1);
+    const int64_t queuedA = clock.milliseconds();
+    std::this_thread::sleep_for(50ms);
+    const int64_t sentB = clock.milliseconds();
+    pty_.send("b");
+    // What the reads took and when it came, the offsets counted over all of them.
+    std::string received;
+    std::vector<ReceiveMark> marks;
+    for (int i = 0; i < 5000 && received.size() < 2; ++i) {
+        service_.readBlock(*handle, buffer, sizeof buffer);
+        for (const ReceiveMark& mark : service_.receiveMarks(*handle)) {
+            marks.push_back({received.size() + mark.offset, mark.milliseconds});
+        }
+        received.append(buffer, handle->count);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(received, "ab");
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[1].offset, 1u);
+    EXPECT_GE(marks[0].milliseconds, before);
+    EXPECT_LE(marks[0].milliseconds, queuedA);
+    EXPECT_GE(marks[1].milliseconds, sentB) << "b came 50 ms after a";
+    EXPECT_LE(marks[1].milliseconds, clock.milliseconds());
+
+    EXPECT_EQ(service_.close(*handle), serialSuccess);
+
+    // The program's own read of the device, after the hand-over.
+    handle = open();
+    EXPECT_EQ(service_.batchReceives(*handle).device, -1);
+    service_.wokeUp(*handle);
+    pty_.send("c");
+    ASSERT_TRUE(sleepBetweenBatches(*handle));
+    service_.readBlock(*handle, buffer, sizeof buffer);
+    ASSERT_EQ(std::string(buffer, handle->count), "c");
+    const ReceiveWatch watch = handedOver(*handle);
+    ASSERT_GE(watch.device, 0);
+    const int64_t sentD = clock.milliseconds();
+    pty_.send("d");
+    pollfd device{watch.device, POLLIN, 0};
+    ASSERT_EQ(poll(&device, 1, 5000), 1);
+    service_.wokeUp(*handle);
+    service_.readBlock(*handle, buffer, sizeof buffer);
+    ASSERT_EQ(std::string(buffer, handle->count), "d");
+    marks = service_.receiveMarks(*handle);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_GE(marks[0].milliseconds, sentD);
+    EXPECT_LE(marks[0].milliseconds, clock.milliseconds());
     EXPECT_EQ(service_.close(*handle), serialSuccess);
 }
 
