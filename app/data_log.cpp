@@ -151,7 +151,7 @@ void splitLogForNewDay(const WallTime& arrival, const uint8_t* batch, size_t cou
     }
 }
 
-void keepStampedBatch(const uint8_t* bytes, size_t count, const Arrival& arrival) {
+void keepStampedBatch(const uint8_t* bytes, size_t count, const BatchArrivals& arrivals) {
     if (!logStamps) {
         logStamps.emplace(LogStamps{
             LineStarts(), StampWriter(receivedDataOptions.stampFormat, receivedDataStart())});
@@ -182,7 +182,7 @@ void keepStampedBatch(const uint8_t* bytes, size_t count, const Arrival& arrival
             return;
         }
         char stamp[StampWriter::longest];
-        keep(stamp, logStamps->writer.write(arrival, stamp));
+        keep(stamp, logStamps->writer.write(arrivals.at(start), stamp));
         segment = start;
         scanFrom = start + 1;
     }

@@ -30,7 +30,7 @@ void flushLog();
 // The log stage of a batch while the log takes stamps (the batch was read apart from the
 // buffer): its bytes go into logBuffer with a stamp before each line, the file written whenever
 // the buffer fills. The first byte logged after logging starts begins a line.
-void keepStampedBatch(const uint8_t* bytes, size_t count, const Arrival& arrival);
+void keepStampedBatch(const uint8_t* bytes, size_t count, const BatchArrivals& arrivals);
 
 // Main-loop hooks. After a batch arrives, before it is drawn: lastReceiveMs = now.
 void noteBatchArrival();

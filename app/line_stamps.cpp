@@ -1,5 +1,9 @@
 #include "app/line_stamps.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 namespace {
 
 char* digits(char* out, int64_t value, int width) {
@@ -72,4 +76,24 @@ size_t StampWriter::write(const Arrival& arrival, char* text) {
     previousMilliseconds_ = arrival.milliseconds;
     *out++ = ' ';
     return static_cast<size_t>(out - text);
+}
+
+Arrival BatchArrivals::at(size_t offset) const {
+    auto after =
+        std::upper_bound(marks_.begin(), marks_.end(), offset,
+                         [](size_t value, const ReceiveMark& mark) { return value < mark.offset; });
+    if (after == marks_.begin()) {
+        return read_;
+    }
+    const int64_t milliseconds = std::prev(after)->milliseconds;
+    return {milliseconds, read_.wall.shiftedBy(milliseconds - read_.milliseconds)};
+}
+
+size_t BatchArrivals::nextMark(size_t offset) const {
+    for (const ReceiveMark& mark : marks_) {
+        if (mark.offset > offset) {
+            return mark.offset;
+        }
+    }
+    return SIZE_MAX;
 }

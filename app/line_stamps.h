@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "platform/serial/serial_service.h"
 #include "util/wall_time.h"
 
 // The time stamps put before received lines, on the screen and in the log.
@@ -14,11 +16,29 @@ enum class StampFormat {
     delta,   // seconds since the stamp before: 0.250
 };
 
-// When the bytes of a batch were read from the port: the serial service's monotonic clock and
-// the local date and time.
+// When bytes were received: the serial service's monotonic clock and the local date and time.
 struct Arrival {
     int64_t milliseconds = 0;
     WallTime wall;
+};
+
+// When the bytes of one batch came off the device: the marks of its read, their local time
+// counted back from the read's own (its Arrival, taken as the program read the batch). Without
+// marks every byte has the read's time.
+class BatchArrivals {
+public:
+    BatchArrivals(const Arrival& read, const std::vector<ReceiveMark>& marks)
+        : read_(read), marks_(marks) {}
+
+    // When the byte at offset came.
+    Arrival at(size_t offset) const;
+    // The offset of the first mark after offset, or SIZE_MAX.
+    size_t nextMark(size_t offset) const;
+    const Arrival& read() const { return read_; }
+
+private:
+    Arrival read_;
+    const std::vector<ReceiveMark>& marks_;
 };
 
 // Writes stamps of one format, each followed by one blank. Each output (the screen, the log)

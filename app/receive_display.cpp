@@ -88,7 +88,7 @@ void ReceiveDisplay::draw(const Batch& batch, bool stamps, int32_t hexGapMillise
     }
     linesFollowed_ = byLines;
     hexFollowed_ = batch.hex && stamps;
-    lastArrivalMilliseconds_ = batch.arrival.milliseconds;
+    lastArrivalMilliseconds_ = batch.arrivals.at(batch.count - 1).milliseconds;
     lastByte_ = batch.bytes[batch.count - 1];
 }
 
@@ -136,7 +136,7 @@ void ReceiveDisplay::drawLines(const Batch& batch, bool stamps,
         }
         startLine();
         if (stamps) {
-            addStamp(batch.arrival);
+            addStamp(batch.arrivals.at(start));
         }
         segment = start;
         scanFrom = start + 1;
@@ -206,15 +206,24 @@ void ReceiveDisplay::addLinePart(const uint8_t* bytes, size_t count, const Batch
 }
 
 void ReceiveDisplay::drawStampedHex(const Batch& batch, int32_t hexGapMilliseconds) {
-    if (!hexFollowed_ ||
-        batch.arrival.milliseconds - lastArrivalMilliseconds_ >= hexGapMilliseconds) {
-        Console& screen = console();
-        if (screen.whereX() != 1) {
-            screen.putText("\r\n");
+    // Each piece between two marks came at once; a gap before one starts a stamped row.
+    bool followed = hexFollowed_;
+    int64_t last = lastArrivalMilliseconds_;
+    for (size_t from = 0; from < batch.count;) {
+        const size_t to = std::min(batch.arrivals.nextMark(from), batch.count);
+        const Arrival arrival = batch.arrivals.at(from);
+        if (!followed || arrival.milliseconds - last >= hexGapMilliseconds) {
+            Console& screen = console();
+            if (screen.whereX() != 1) {
+                screen.putText("\r\n");
+            }
+            cells_.clear();
+            addStamp(arrival);
+            screen.putCells(cells_.data(), cells_.size());
         }
-        cells_.clear();
-        addStamp(batch.arrival);
-        screen.putCells(cells_.data(), cells_.size());
+        drawReceivedBytes(batch.bytes + from, to - from, true);
+        followed = true;
+        last = arrival.milliseconds;
+        from = to;
     }
-    drawReceivedBytes(batch.bytes, batch.count, true);
 }

@@ -14,8 +14,9 @@
 void drawReceivedBytes(const uint8_t* bytes, size_t count, bool hex);
 
 // The display stage of the received data: each batch as drawReceivedBytes draws it, and
-// - with stamps, a stamp in a colour of its own before each line (ASCII) or, in HEX mode, at
-//   the start of a new row after a quiet gap;
+// - with stamps, a stamp in a colour of its own before each line (ASCII), the time its first
+//   byte came, or, in HEX mode, at the start of a new row after a quiet gap between the
+//   bytes' arrivals;
 // - with highlight rules, the text of an ASCII line that matches a rule in the rule's colour.
 //   A line is matched as a whole as far as it has come: a match that grows across two reads
 //   colours the cells drawn before it too, while they are still on the cursor's row. Lines
@@ -29,7 +30,7 @@ public:
     struct Batch {
         const uint8_t* bytes;
         size_t count;
-        Arrival arrival;
+        BatchArrivals arrivals; // of bytes as they are
         bool hex;
         bool lineError; // drawn in the error colours
     };
@@ -52,7 +53,7 @@ private:
     LineStarts lines_;
     // The batch before was drawn line by line: lines_ has followed the stream.
     bool linesFollowed_ = false;
-    // The batch before was drawn stamped, in HEX: its arrival tells the gap.
+    // The batch before was drawn stamped, in HEX: its last bytes' arrival tells the gap.
     bool hexFollowed_ = false;
     int64_t lastArrivalMilliseconds_ = 0;
     // -1 before the first batch.

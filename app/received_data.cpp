@@ -25,6 +25,7 @@ public:
 };
 
 StoppedWallClock stoppedWallClock;
+const std::vector<ReceiveMark> noMarks;
 WallClock* installedWallClock = &stoppedWallClock;
 int64_t startMilliseconds = 0;
 ReceiveDisplay display(StampFormat::time, 0);
@@ -97,24 +98,28 @@ bool receiveBatch() {
     if (received == 0) {
         return false;
     }
-    // stamp
+    // stamp: each byte's arrival from the marks of the read
     noteBatchArrival();
-    const Arrival arrival = arrivalNow();
+    const Arrival read = arrivalNow();
+    const std::vector<ReceiveMark>& marks = state.port.receiveMarks();
     // what a paced send waits for
     noteReceivedForPacing(batch, received);
     // display, through the input map
     const bool lineError = chooseBatchColours();
     const std::string_view shown = receivedAsShown(batch, received, state.hexMode != 0);
     if (!shown.empty()) {
-        display.draw({reinterpret_cast<const uint8_t*>(shown.data()), shown.size(), arrival,
+        const bool stamped = receivedDataOptions.screenStamps != 0;
+        const BatchArrivals shownArrivals(
+            read, stamped ? marksAsShown(batch, state.hexMode != 0, marks) : noMarks);
+        display.draw({reinterpret_cast<const uint8_t*>(shown.data()), shown.size(), shownArrivals,
                       state.hexMode != 0, lineError},
                      receivedDataOptions.screenStamps != 0, receivedDataOptions.hexGapMilliseconds,
                      highlightRules);
     }
     // log
-    splitLogForNewDay(arrival.wall, batch, received);
+    splitLogForNewDay(read.wall, batch, received);
     if (staged) {
-        keepStampedBatch(batch, received, arrival);
+        keepStampedBatch(batch, received, BatchArrivals(read, marks));
     } else {
         state.logFill += received;
     }

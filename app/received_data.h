@@ -10,7 +10,9 @@
 //
 //   read     the port, without waiting, into the log buffer at logFill (into a staging buffer
 //            of its own while the log takes stamps, which it then copies with them);
-//   stamp    the batch's Arrival: when it was read; a paced send's wait sees the batch;
+//   stamp    the batch's arrivals: when it was read, and the port's marks of when its bytes
+//            came off the device (a line's stamp is its first byte's); a paced send's wait sees
+//            the batch;
 //   display  the data screen through the --imap map (app/shown_bytes.h) (ReceiveDisplay,
 //   app/receive_display.h): the batch colours, the
 //            line stamps and the HEX rows of a stamped screen, the highlighting;

@@ -51,6 +51,27 @@ std::string_view receivedAsShown(const uint8_t* bytes, std::size_t count, bool h
     return shown;
 }
 
+const std::vector<ReceiveMark>& marksAsShown(const uint8_t* bytes, bool hex,
+                                             const std::vector<ReceiveMark>& marks) {
+    const LineEndMap& map = outgoingSettings().inputMap;
+    if (hex || map.empty()) {
+        return marks;
+    }
+    // The map takes each byte on its own, so the bytes before a mark map to the same count
+    // wherever the batch is cut.
+    static std::vector<ReceiveMark> shown;
+    static std::string mapped;
+    shown.clear();
+    mapped.clear();
+    std::size_t from = 0;
+    for (const ReceiveMark& mark : marks) {
+        map.apply({reinterpret_cast<const char*>(bytes) + from, mark.offset - from}, mapped);
+        from = mark.offset;
+        shown.push_back({mapped.size(), mark.milliseconds});
+    }
+    return shown;
+}
+
 void resetShownBytes() {
     lastEchoed = 0;
 }

@@ -1,8 +1,8 @@
 // Fuzz target for the display stage of received data: arbitrary batches (the first byte picks
 // stamps, HEX, line errors and the rules; then each batch is a length byte and that many bytes)
-// drawn with stamps and highlight rules. Beside crashes and reads out of bounds it checks one
-// oracle: with rules that never match and no stamps, the screen ends exactly as the plain
-// drawing leaves it.
+// drawn with stamps (the pieces of a batch marked as coming at times of their own) and
+// highlight rules. Beside crashes and reads out of bounds it checks one oracle: with rules that
+// never match and no stamps, the screen ends exactly as the plain drawing leaves it.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +55,19 @@ Batches batchesOf(const uint8_t* data, size_t size) {
     return batches;
 }
 
+// When the pieces of a batch came: each byte past the first that is a multiple of 5 starts a
+// piece that came a fifth of its value in milliseconds after the one before.
+std::vector<ReceiveMark> marksOf(const std::vector<uint8_t>& batch, int64_t milliseconds) {
+    std::vector<ReceiveMark> marks{{0, milliseconds}};
+    for (size_t i = 1; i < batch.size(); ++i) {
+        if (batch[i] % 5 == 0) {
+            milliseconds += batch[i] / 5;
+            marks.push_back({i, milliseconds});
+        }
+    }
+    return marks;
+}
+
 std::vector<Cell> draw(const Batches& batches, uint8_t flags,
                        const std::vector<HighlightRule>& rules, bool plain) {
     prepareScreen();
@@ -63,12 +76,15 @@ std::vector<Cell> draw(const Batches& batches, uint8_t flags,
     for (size_t i = 0; i < batches.bytes.size(); ++i) {
         const std::vector<uint8_t>& batch = batches.bytes[i];
         milliseconds += batch[0];
+        const std::vector<ReceiveMark> marks = marksOf(batch, milliseconds);
+        milliseconds = marks.back().milliseconds;
         const bool hex = (flags & 0x10) != 0 && i % 3 == 2;
         const bool lineError = (flags & 0x20) != 0 && i % 4 == 1;
         if (plain) {
             drawReceivedBytes(batch.data(), batch.size(), hex);
         } else {
-            display.draw({batch.data(), batch.size(), {milliseconds, {}}, hex, lineError},
+            const BatchArrivals arrivals({milliseconds, {}}, marks);
+            display.draw({batch.data(), batch.size(), arrivals, hex, lineError},
                          (flags & 0x04) != 0, 1 + flags, rules);
         }
     }

@@ -16,6 +16,9 @@ struct WallTime {
     bool sameDay(const WallTime& other) const {
         return year == other.year && month == other.month && dayOfMonth == other.dayOfMonth;
     }
+    // The time that many milliseconds later (earlier when negative), across days, months and
+    // years as the calendar has them.
+    WallTime shiftedBy(int64_t milliseconds) const;
 };
 
 // The machine's is platform's localWallClock(); tests give their own.

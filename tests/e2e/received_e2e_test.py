@@ -7,6 +7,10 @@ Cases:
   stamps_screen_only    --timestamps: stamps on the screen, the log as received; Alt-T turns
                         them off.
   stamps_in_log         --timestamps=elapsed --log-timestamps: the log's lines carry the stamps.
+  stamps_behind_help    --timestamps=elapsed against an instrument busy 500 ms before each
+                        answer: an answer that came while the help screen held the program
+                        has the stamp of its arrival, 500 ms after the prompt, not of the
+                        screen's closing.
   highlight             --highlight=ERROR=lightred --highlight='V$=yellow': the words in their
                         colours on the screen, the log as received.
   split_flood           --log=NAME-%Y%m%d.log --log-split=256k under a flood of random bytes: the
@@ -18,6 +22,7 @@ import os
 import random
 import re
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (  # noqa: E402
@@ -98,6 +103,36 @@ def case_stamps_in_log(options, folder):
     for line in readings:
         expect(re.fullmatch(rb"\d+\.\d\d\d [-+]\d\.\d+E[-+]\d\d V", line),
                f"a log line without its stamp: {line!r}")
+
+
+def case_stamps_behind_help(options, folder):
+    link = os.path.join(folder, "instrument")
+    simulator = Simulator(options.sim, link, "--busy", "500")
+    try:
+        terminal = Terminal(options.quirno, folder, link, "--timestamps=elapsed")
+        with terminal:
+            stamp = r"(\d+\.\d\d\d) "
+            terminal.send_keys("Enter")
+            terminal.wait_until(lambda: re.search("^" + stamp + ">\\s*$", terminal.text(), re.M),
+                                what="a stamped prompt")
+            terminal.send_text("ID")
+            terminal.send_keys("Enter")
+            terminal.send_keys("F1")
+            terminal.wait_for_text("Help Screen")
+            time.sleep(3)  # the answer comes meanwhile, 500 ms after the command
+            terminal.send_keys("a")
+            answer = lambda: re.search("^" + stamp + "QUIRNO-SIM simulated meter", terminal.text(),
+                                       re.M)
+            terminal.wait_until(answer, what="the answer after the help closed")
+            prompt = re.search("^" + stamp + "> ID$", terminal.text(), re.M)
+            expect(prompt, "the command's line is not stamped", terminal)
+            gap = float(answer().group(1)) - float(prompt.group(1))
+            expect(0.45 <= gap < 2.5,
+                   f"the answer is stamped {gap:.3f} s after its prompt, not about 0.5 s",
+                   terminal)
+            terminal.quit()
+    finally:
+        simulator.stop()
 
 
 def case_highlight(options, folder):

@@ -42,6 +42,13 @@ protected:
         ASSERT_TRUE(receiveBatch());
     }
 
+    // What was scripted to arrive (receiveAt) before the service's clock has moved on by
+    // milliseconds, read as one batch then, as after a popup closes.
+    void readHeld(int64_t milliseconds) {
+        serial_.advance(milliseconds);
+        ASSERT_TRUE(receiveBatch());
+    }
+
     static std::string row(int y) {
         std::string text = console().rowText(y);
         return text.substr(0, text.find_last_not_of(' ') + 1);

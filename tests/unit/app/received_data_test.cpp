@@ -1,4 +1,10 @@
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/key_commands.h"
+#include "app/line_end_map.h"
+#include "app/outgoing.h"
 #include "app/received_data.h"
 #include "platform/terminal/keyboard.h"
 #include "tests/unit/app/received_data_fixture.h"
@@ -100,6 +106,91 @@ TEST_F(ReceivedDataTest, HexRowsWithStampsStartAfterAQuietGap) {
     EXPECT_EQ(row(1), "0.000 010203");
     EXPECT_EQ(row(2), "0.199 04");
     EXPECT_EQ(row(3), "0.349 0506");
+}
+
+// Bytes that came at different times and were read in one batch (the loop was held: a popup,
+// a slow line read in batches): each line takes the time its first byte came off the device,
+// on the screen and in the log alike.
+TEST_F(ReceivedDataTest, EachLineTakesTheArrivalOfItsFirstByte) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, std::string>> arrivals; // read together at 2000 ms
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"two lines 500 ms apart",
+         {{100, "one\r\n"}, {600, "two\r\n"}},
+         "0.100 one\r\n0.600 two\r\n"},
+        {"a line begun in the first piece",
+         {{100, "on"}, {600, "e\r\ntwo\r\n"}},
+         "0.100 one\r\n0.600 two\r\n"},
+        {"the next line's first byte alone",
+         {{100, "one\r\n"}, {300, "t"}, {700, "wo"}},
+         "0.100 one\r\n0.300 two"},
+        {"the LF of a split CR LF takes no stamp",
+         {{100, "one\r"}, {300, "\ntwo"}},
+         "0.100 one\r\n0.300 two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        start(stamped(StampFormat::elapsed, true, true));
+        openLog("held.log", LogMode::overwrite);
+        const int64_t now = serial_.clock().milliseconds(); // where the case before left it
+        for (const auto& [at, bytes] : c.arrivals) {
+            serial_.receiveAt(0, now + at, bytes);
+        }
+        readHeld(2000);
+        closeLogAtExit();
+        EXPECT_EQ(contents("held.log"), c.logged);
+        const std::string& second = c.logged.substr(c.logged.find('\n') + 1);
+        EXPECT_EQ(row(1), c.logged.substr(0, c.logged.find('\r')));
+        EXPECT_EQ(row(2), second.substr(0, second.find('\r')));
+        TearDown();
+    }
+}
+
+// The local time of a held line is counted back from the time of the read.
+TEST_F(ReceivedDataTest, AHeldLineShowsTheLocalTimeItCameAt) {
+    start(stamped(StampFormat::time, true, true));
+    openLog("wall.log", LogMode::overwrite);
+    serial_.receiveAt(0, 100, "first\r\n");
+    serial_.receiveAt(0, 600, "second\r\n");
+    readHeld(2000); // the wall clock reads 12:34:56.789 now
+    closeLogAtExit();
+    EXPECT_EQ(row(1), "12:34:54.889 first");
+    EXPECT_EQ(row(2), "12:34:55.389 second");
+    EXPECT_EQ(contents("wall.log"), "12:34:54.889 first\r\n12:34:55.389 second\r\n");
+}
+
+// HEX rows start after a quiet gap between arrivals, also within one read.
+TEST_F(ReceivedDataTest, AQuietGapInsideOneReadStartsAStampedHexRow) {
+    ReceivedDataOptions options = stamped(StampFormat::elapsed, true, false);
+    options.hexGapMilliseconds = 100;
+    start(options);
+    terminal.hexMode = 1;
+    serial_.receiveAt(0, 10, "\x01");
+    serial_.receiveAt(0, 60, "\x02");
+    serial_.receiveAt(0, 400, "\x03");
+    readHeld(1000);
+    EXPECT_EQ(row(1), "0.010 0102");
+    EXPECT_EQ(row(2), "0.400 03");
+}
+
+// The input map moves what the screen shows; the stamps stay with the bytes they belong to.
+TEST_F(ReceivedDataTest, TheInputMapKeepsEachLineWithItsArrival) {
+    OutgoingSettings settings;
+    std::string bad;
+    ASSERT_TRUE(parseLineEndMap("lfcrlf", settings.inputMap, bad));
+    setOutgoingSettings(settings);
+    start(stamped(StampFormat::elapsed, true, false));
+    serial_.receiveAt(0, 100, "a\nb");
+    serial_.receiveAt(0, 600, "\nc");
+    readHeld(2000);
+    resetOutgoing();
+    EXPECT_EQ(row(1), "0.100 a");
+    EXPECT_EQ(row(2), "0.100 b");
+    EXPECT_EQ(row(3), "0.600 c");
 }
 
 // A log that takes stamps can hold more than the batches it was given: a buffer's worth of
