@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/highlight_pattern.h"
+
 std::vector<HighlightRule> highlightRules;
 
 namespace {
@@ -55,7 +57,7 @@ bool parseHighlightRule(const std::string& value, HighlightRule& rule, std::stri
     rule.colour = static_cast<uint8_t>(found - std::begin(colourNames));
     rule.literal = isLiteral(rule.pattern);
     std::string error;
-    if (!rule.expression.compile(rule.pattern, error)) {
+    if (!acceptablePattern(rule.pattern, error) || !rule.expression.compile(rule.pattern, error)) {
         complaint = "invalid pattern '" + rule.pattern + "' in '--highlight': " + error;
         return false;
     }

@@ -82,6 +82,53 @@ TEST(HighlightRulesTest, ABadPatternOrColourIsNamed) {
     }
 }
 
+// Back-references, which the system's compiler takes but an extended expression has not, and
+// patterns too large to match a long line quickly, are refused before the compiler sees them.
+TEST(HighlightRulesTest, BackReferencesAndHugePatternsAreRefused) {
+    struct Case {
+        std::string pattern;
+        const char* reason; // empty: accepted
+    };
+    const std::string backReference = "a back-reference (\\1) is no part";
+    const Case cases[] = {
+        {"(.*)(.*)(.*)(.*)\\4\\3\\2\\1x", "a back-reference (\\4) is no part"},
+        {"((a*)*)*\\2\\1b", "a back-reference (\\2) is no part"},
+        {"(a)\\1", backReference.c_str()},
+        {"a\\\\\\1", backReference.c_str()}, // an escaped backslash, then \1
+        {"[]]\\1", backReference.c_str()},   // ']' first in a bracket is a member
+        {"[[:alpha:]]\\1", backReference.c_str()},
+        {"a\\\\1", ""}, // \\ and then a plain 1
+        {"[\\1]", ""},  // in a bracket a backslash is a member
+        {"[^]\\1]x", ""},
+        {"[[.].]\\1]", ""},
+        {"\\.[0-9]\\+", ""},
+        {"[0-9]{1,255}[a-z]{1,255}", ""},
+        {"(a?){511}b", ""},
+        {"(a?){512}b", "too large: more than 512 items"},
+        {"(a{1,100}){1,100}b", "too large: more than 512 items"},
+        {"((a{0,255}){0,255}){0,255}", "too large: more than 512 items"},
+        {"a{99999999999999999999}", "too large: more than 512 items"},
+        {"(ab|cd){128}", ""},
+        {"(ab|cd){129}", "too large: more than 512 items"},
+        {"x{3,}y{0,2}z{2}", ""},
+        {std::string(512, 'a'), ""},
+        {std::string(513, 'a'), "too large: more than 512 items"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        HighlightRule rule;
+        std::string complaint;
+        const bool accepted = parseHighlightRule(c.pattern + "=red", rule, complaint);
+        if (*c.reason == '\0') {
+            EXPECT_TRUE(accepted) << complaint;
+            continue;
+        }
+        EXPECT_FALSE(accepted);
+        const std::string start = "invalid pattern '" + c.pattern + "' in '--highlight': ";
+        EXPECT_EQ(complaint.rfind(start + c.reason, 0), 0u) << complaint;
+    }
+}
+
 class HighlightScreenTest : public ReceivedDataTest {
 protected:
     void SetUp() override {
