@@ -31,10 +31,11 @@ struct LogStamps {
 std::optional<LogStamps> logStamps;
 LogPieces pieces;
 
-// name: the file just opened (fields: the name it was made from, to fill for later pieces).
-void startLogging(const std::string& name, bool fields = false) {
+// name: the name the log was asked for (fields: the name it was made from, to fill for later
+// pieces), opened: the file just opened for it.
+void startLogging(const std::string& name, bool fields, const std::string& opened) {
     logStamps.reset();
-    pieces.begin(name, fields, wallClockInUse().now(), terminal.logFile.size());
+    pieces.begin(name, fields, opened, wallClockInUse().now(), terminal.logFile.size());
     terminal.loggingActive = 1;
     speaker().tone(startToneHz, toneMs);
 }
@@ -55,8 +56,10 @@ void showOpenError(const String& message) {
 void startLoggingFromPrompt(const char* typed) {
     LogFile& file = terminal.logFile;
     if (*typed == '\0') {
-        if (file.open(defaultLogName, LogFile::Mode::append)) {
-            startLogging(defaultLogName);
+        const std::string first = firstPieceName(defaultLogName);
+        if (file.open(first.c_str(),
+                      first == defaultLogName ? LogFile::Mode::append : LogFile::Mode::create)) {
+            startLogging(defaultLogName, false, first);
         } else {
             showOpenError(unableToOpen);
         }
@@ -64,20 +67,21 @@ void startLoggingFromPrompt(const char* typed) {
     }
     const std::string path = pathOfTypedName(typed);
     const char* name = path.c_str();
-    if (LogFile::exists(name)) {
+    const std::string first = firstPieceName(path);
+    if (first == path && LogFile::exists(name)) {
         PopupWindow question;
         openMessageWindow(question, "File exists, overwrite?  (Y/N)");
         const int answer = readAnswerKey();
         question.close();
         if ((answer == 'Y' || answer == 'y') && file.open(name, LogFile::Mode::overwrite)) {
-            startLogging(name);
+            startLogging(path, false, first);
         }
         return;
     }
-    if (file.open(name, LogFile::Mode::create)) {
-        startLogging(name);
+    if (file.open(first.c_str(), LogFile::Mode::create)) {
+        startLogging(path, false, first);
     } else {
-        showOpenError(unableToOpenMessage(typed));
+        showOpenError(unableToOpenMessage(first == path ? typed : first.c_str()));
     }
 }
 
@@ -264,15 +268,17 @@ void openLogNamed(const char* name, const char* pattern, LogMode mode) {
         stopLogging();
         drawLogField();
     }
+    // A numbered first piece is a new file; a taken one (all numbers used) is not opened.
+    const std::string first = firstPieceName(name);
     LogFile::Mode fileMode = LogFile::Mode::create;
-    if (LogFile::exists(name)) {
+    if (first == name && LogFile::exists(name)) {
         fileMode = mode == LogMode::append ? LogFile::Mode::append : LogFile::Mode::overwrite;
     }
-    if (terminal.logFile.open(name, fileMode)) {
-        startLogging(pattern != nullptr ? pattern : name, pattern != nullptr);
+    if (terminal.logFile.open(first.c_str(), fileMode)) {
+        startLogging(pattern != nullptr ? pattern : name, pattern != nullptr, first);
         drawLogField();
     } else {
-        showOpenError(unableToOpenMessage(name));
+        showOpenError(unableToOpenMessage(first.c_str()));
     }
     returnToDataScreen();
 }

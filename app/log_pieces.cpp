@@ -44,11 +44,13 @@ bool expandField(char field, const WallTime& at, std::string& out) {
     }
 }
 
+// Six digits for every number, so that the names sort in the pieces' order.
+constexpr int numberDigits = 6;
 constexpr int maximumNumber = 1000000;
 
 std::string numberSuffix(int number) {
-    std::string digits = std::to_string(number);
-    return "." + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+    const std::string digits = std::to_string(number);
+    return "." + std::string(numberDigits - digits.size(), '0') + digits;
 }
 
 } // namespace
@@ -119,13 +121,26 @@ bool parseLogSplit(const std::string& value, LogSplit& split, std::string& compl
     return true;
 }
 
-void LogPieces::begin(const std::string& name, bool fields, const WallTime& start, uint64_t held) {
+std::string firstPieceName(const std::string& name) {
+    if (logOptions.split.kind == LogSplit::Kind::none ||
+        !fileIdentityAt((name + numberSuffix(1)).c_str())) {
+        return name;
+    }
+    int number = 2;
+    while (number + 1 < maximumNumber && fileIdentityAt((name + numberSuffix(number)).c_str())) {
+        ++number;
+    }
+    return name + numberSuffix(number);
+}
+
+void LogPieces::begin(const std::string& name, bool fields, const std::string& opened,
+                      const WallTime& start, uint64_t held) {
     name_ = name;
     fields_ = fields;
-    pieceName_ = fields ? expandLogName(name, start) : name;
+    pieceName_ = opened;
     pieceStart_ = start;
     pieceBytes_ = held;
-    numberedBase_ = pieceName_;
+    numberedBase_ = fields ? expandLogName(name, start) : name;
     nextNumber_ = 1;
 }
 
@@ -155,8 +170,8 @@ bool LogPieces::newDay(const WallTime& now) const {
 }
 
 // A piece never replaces a file: a name taken already (a name without fields, two pieces in
-// one second, a folder of that name) gets .0001, .0002 ... after it, so that the pieces sort by
-// name.
+// one second, a folder of that name) gets .000001, .000002 ... after it, so that the pieces sort
+// by name. Past .999999 the name stays taken, and the piece cannot be created.
 bool LogPieces::next(LogFile& file, const WallTime& now) {
     file.close();
     const std::string base = fields_ ? expandLogName(name_, now) : name_;

@@ -34,6 +34,12 @@ std::string expandLogName(const std::string& name, const WallTime& at);
 // daily, or a size: digits with an optional k, M or G (powers of 1024), at least 1.
 bool parseLogSplit(const std::string& value, LogSplit& split, std::string& complaint);
 
+// The file a log asked for as name starts in. Without a split, or while name has no numbered
+// pieces (name.000001 is free), name itself. While it has, they are an earlier split log's: this
+// log starts after them, in the first number free, and leaves name and them as they are, so
+// that each log's pieces follow one another in name order.
+std::string firstPieceName(const std::string& name);
+
 class LogFile;
 
 // The running log's pieces: the name they are made from and what the current one holds. The
@@ -42,9 +48,10 @@ class LogPieces {
 public:
     enum class Result { written, writeFailed, pieceFailed };
 
-    // A log was opened: its name (with fields to fill when fields is set), when, and what the
-    // file held already (appended to).
-    void begin(const std::string& name, bool fields, const WallTime& start, uint64_t held);
+    // A log was opened: its name (with fields to fill when fields is set), the file opened
+    // (firstPieceName of the name), when, and what the file held already (appended to).
+    void begin(const std::string& name, bool fields, const std::string& opened,
+               const WallTime& start, uint64_t held);
 
     // Writes every byte, in a new piece whenever the current one reaches the split's size;
     // clock names such a piece. A failed write or a piece that cannot be created stops there.

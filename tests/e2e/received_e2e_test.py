@@ -157,9 +157,8 @@ def case_highlight(options, folder):
 
 
 def piece_names(folder, prefix):
-    """The pieces of a split log in their order: the first, then .0001, .0002 ..."""
-    names = glob.glob(os.path.join(folder, prefix + "*"))
-    return sorted(names, key=lambda name: (len(name), name))
+    """The pieces of a split log in their order, as ls lists them: the first, then .000001 ..."""
+    return sorted(glob.glob(os.path.join(folder, prefix + "*")))
 
 
 def case_split_flood(options, folder):

@@ -18,10 +18,8 @@ protected:
                 names.push_back(name);
             }
         }
-        // Past piece 9999 the numbers grow a digit: shorter names first.
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
+        // The order ls lists them in.
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -82,7 +80,7 @@ TEST_F(LogPiecesTest, PiecesSplitAtASizeJoinToTheWholeLog) {
         const std::vector<std::string> names = pieces("piece.log");
         ASSERT_GT(names.size(), 1u);
         EXPECT_EQ(names.front(), "piece.log");
-        EXPECT_EQ(names[1], "piece.log.0001");
+        EXPECT_EQ(names[1], "piece.log.000001");
         for (size_t i = 0; i + 1 < names.size(); ++i) {
             EXPECT_EQ(contents(names[i]).size(), c.size) << names[i];
         }
@@ -115,15 +113,81 @@ TEST_F(LogPiecesTest, ADailyLogGoesOnInANewPieceAtMidnight) {
 TEST_F(LogPiecesTest, APieceNeverReplacesAFile) {
     start({});
     logOptions.split = {LogSplit::Kind::size, 4};
-    put("kept.log.0001", "someone's file");
-    std::filesystem::create_directory("kept.log.0002");
+    put("kept.log.000002", "someone's file");
+    std::filesystem::create_directory("kept.log.000003");
     openLog("kept.log", LogMode::overwrite);
-    arrive("abcdefghij");
+    arrive("abcdefghijklmn");
     closeLogAtExit();
     EXPECT_EQ(contents("kept.log"), "abcd");
-    EXPECT_EQ(contents("kept.log.0001"), "someone's file");
-    EXPECT_EQ(contents("kept.log.0003"), "efgh");
-    EXPECT_EQ(contents("kept.log.0004"), "ij");
+    EXPECT_EQ(contents("kept.log.000001"), "efgh");
+    EXPECT_EQ(contents("kept.log.000002"), "someone's file");
+    EXPECT_EQ(contents("kept.log.000004"), "ijkl");
+    EXPECT_EQ(contents("kept.log.000005"), "mn");
+}
+
+// Ten thousand pieces and more still sort in their order.
+TEST_F(LogPiecesTest, PiecesPastTenThousandSortInTheirOrder) {
+    start({});
+    logOptions.split = {LogSplit::Kind::size, 1};
+    openLog("many.log", LogMode::overwrite);
+    std::string stream;
+    for (int i = 0; i < 10002; ++i) {
+        stream += static_cast<char>('a' + i % 26);
+    }
+    for (size_t at = 0; at < stream.size(); at += 1000) {
+        arrive(stream.substr(at, 1000));
+        logIdleFlush();
+    }
+    closeLogAtExit();
+    const std::vector<std::string> names = pieces("many.log");
+    ASSERT_EQ(names.size(), stream.size());
+    EXPECT_EQ(names[9999], "many.log.009999");
+    EXPECT_EQ(names.back(), "many.log.010001");
+    EXPECT_EQ(joined("many.log"), stream);
+}
+
+// A second split log of the same name leaves the first one's pieces as they are and writes its
+// own after them, so that each log is a run of names; without a split the name is the log's.
+TEST_F(LogPiecesTest, ASecondSplitLogOfTheSameNameFollowsTheFirst) {
+    struct Case {
+        const char* name;
+        LogMode mode;
+        LogSplit split;
+        std::vector<std::string> second; // its files, in order
+    };
+    const LogSplit bySize{LogSplit::Kind::size, 4};
+    const Case cases[] = {
+        {"emptied", LogMode::overwrite, bySize, {"p.log.000003", "p.log.000004", "p.log.000005"}},
+        {"appended", LogMode::append, bySize, {"p.log.000003", "p.log.000004", "p.log.000005"}},
+        {"not split", LogMode::overwrite, {}, {"p.log"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        start({});
+        logOptions.split = bySize;
+        openLog("p.log", LogMode::overwrite);
+        arrive("first run.");
+        closeLogAtExit();
+        logOptions.split = c.split;
+        openLog("p.log", c.mode);
+        arrive("second run");
+        closeLogAtExit();
+        std::string second;
+        for (const std::string& name : c.second) {
+            second += contents(name);
+        }
+        EXPECT_EQ(second, "second run");
+        if (c.split.kind != LogSplit::Kind::none) {
+            const std::vector<std::string> first{"p.log", "p.log.000001", "p.log.000002"};
+            std::vector<std::string> all = first;
+            all.insert(all.end(), c.second.begin(), c.second.end());
+            EXPECT_EQ(pieces("p.log"), all);
+            EXPECT_EQ(contents("p.log") + contents("p.log.000001") + contents("p.log.000002"),
+                      "first run.");
+        }
+        TearDown();
+    }
 }
 
 TEST_F(LogPiecesTest, APieceThatCannotBeCreatedStopsLoggingWithAnError) {
