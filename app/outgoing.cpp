@@ -80,7 +80,7 @@ void showSendProgress() {
             : -1;
     if (percent != state.shownPercent) {
         state.shownPercent = percent;
-        drawSendField(percent, "SEND");
+        drawSendField(percent, "SND");
     }
 }
 

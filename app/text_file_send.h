@@ -5,7 +5,7 @@
 // Alt-F: asks for the name of a text file, as the YMODEM send asks for its files (a field that
 // scrolls over a long path; the name may stand in double quotes), and sends the file's bytes
 // through the outgoing path (output map, pacing, echo) while the main loop goes on: data keeps
-// being shown, keys keep being read. The status bar shows how much has gone ("FILE 42%"); Esc
+// being shown, keys keep being read. The status bar shows how much has gone ("TXT 42%"); Esc
 // stops it and drops what has not gone.
 
 void promptTextFile();

@@ -107,7 +107,7 @@ void drawHexField() {
 
 void drawSendField(int percent, const char* what) {
     char progress[16];
-    std::snprintf(progress, sizeof progress, "%.4s%3d%%", what, std::clamp(percent, 0, 100));
+    std::snprintf(progress, sizeof progress, "%.3s%3d%% ", what, std::clamp(percent, 0, 100));
     const bool legend = percent < 0 && terminal.lineMode == 0;
     const char* text = percent >= 0 ? progress : legend ? "END-BRK " : "LINE    ";
     CellBlock cells;

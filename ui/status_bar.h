@@ -29,7 +29,8 @@ std::string baudText(int32_t baud);
 void drawHexField();
 
 // Columns 63 to 70, where the legend has "END-BRK ": while a text file or a paced line or paste
-// is sent, how much of it has gone (what, "FILE" or "SEND", and percent from 0 to 100: "FILE 42%");
-// for a percent below 0 "LINE" while line mode is on (End then moves in the input row), the
-// legend when it is off. The current window, its cursor and colours stay as they were.
-void drawSendField(int percent, const char* what = "FILE");
+// is sent, how much of it has gone (what, "TXT" or "SND", and percent from 0 to 100: "TXT 42% ",
+// the last column blank as the legend's); for a percent below 0 "LINE" while line mode is on
+// (End then moves in the input row), the legend when it is off. The current window, its cursor
+// and colours stay as they were.
+void drawSendField(int percent, const char* what = "TXT");

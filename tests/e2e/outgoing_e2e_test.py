@@ -152,7 +152,7 @@ def case_paced_file(options, program, folder):
                 past_about_screen(tmux)
                 send_text_file(tmux, "lines.txt")
                 expect_lines(tmux, lines, whole, pacing)
-                tmux.wait_until(lambda: "FILE" not in tmux.capture()[-1], 20, "the send's end")
+                tmux.wait_until(lambda: "TXT" not in tmux.capture()[-1], 20, "the send's end")
         finally:
             instrument.stop()
 
@@ -167,7 +167,7 @@ def case_file_escape(options, program, folder):
         with start_program(program, instrument.link, "--tx-line-delay=200", cwd=folder) as tmux:
             past_about_screen(tmux)
             send_text_file(tmux, "long.txt")
-            tmux.wait_until(lambda: "FILE" in tmux.capture()[-1], 5, "the progress")
+            tmux.wait_until(lambda: "TXT" in tmux.capture()[-1], 5, "the progress")
             tmux.wait_until(lambda: lines_echoed(tmux, 60)[-1:] == [3], 10, "three lines")
             tmux.send_keys("Escape")
             tmux.wait_until(lambda: "END-BRK" in tmux.capture()[-1], 5, "the legend back")
@@ -205,7 +205,7 @@ def case_paced_order(options, program, folder):
             past_about_screen(tmux)
             tmux.send_text("hello")
             tmux.send_keys("Enter", "M-l", "q")
-            tmux.wait_until(lambda: "SEND" in tmux.capture()[-1], 5, "the send's progress")
+            tmux.wait_until(lambda: "SND" in tmux.capture()[-1], 5, "the send's progress")
             received = line.written(quiet=0.6)
             expect(received == b"hello\rq", "the key behind the line: %r" % received)
             tmux.wait_until(lambda: "END-BRK" in tmux.capture()[-1], 5, "the legend back")

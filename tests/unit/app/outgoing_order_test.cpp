@@ -137,9 +137,9 @@ TEST_F(OutgoingOrderTest, EscStopsAPacedSendAndShowsItInTheSendField) {
             type("hello\r");
             press(key_codes::pasteEnd);
         }
-        EXPECT_EQ(sendField(), "SEND 16%") << "the first of six bytes went";
+        EXPECT_EQ(sendField(), "SND 16% ") << "the first of six bytes went";
         passFor(1000);
-        EXPECT_EQ(sendField(), "SEND 50%");
+        EXPECT_EQ(sendField(), "SND 50% ");
         keys_.push(key_codes::escape);
         runPass();
         EXPECT_EQ(sendField(), c.fieldAfter);

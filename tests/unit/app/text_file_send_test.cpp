@@ -47,7 +47,7 @@ TEST_F(TextFileSendTest, APacedFileGoesALineAtATimeWhileTheLoopGoesOn) {
     pace({0, 100, -1, 2000});
     send("lines.txt");
     EXPECT_EQ(written(), "A1\r\n") << "the first line goes at once";
-    EXPECT_EQ(sendField(), "FILE 25%");
+    EXPECT_EQ(sendField(), "TXT 25% ");
     passFor(99);
     EXPECT_EQ(written(), "A1\r\n");
     serial_.receive(com1, "ok");
@@ -67,7 +67,7 @@ TEST_F(TextFileSendTest, TheProgressStaysWhileLineModeChanges) {
     send("lines.txt");
     keys_.pushExtended(key_codes::altL);
     runPass();
-    EXPECT_EQ(sendField(), "FILE 50%");
+    EXPECT_EQ(sendField(), "TXT 50% ");
     passFor(101);
     EXPECT_FALSE(textFileSending());
     EXPECT_EQ(sendField(), "LINE    ") << "line mode shows once the file has gone";

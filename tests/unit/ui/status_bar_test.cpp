@@ -155,4 +155,28 @@ TEST_F(StatusBarTest, LogFieldShowsWhetherTheStreamIsLogged) {
     }
 }
 
+// The send field keeps its last column blank, so that AltX-Exit stands apart from it whatever
+// the percentage.
+TEST_F(StatusBarTest, SendFieldLeavesABlankBeforeTheExitKey) {
+    struct Case {
+        int percent;
+        const char* what;
+        int lineMode;
+        const char* shown; // columns 62 to 80
+    };
+    const Case cases[] = {
+        {-1, "TXT", 0, " END-BRK AltX-Exit "},  {-1, "TXT", 1, " LINE    AltX-Exit "},
+        {0, "TXT", 0, " TXT  0% AltX-Exit "},   {42, "SND", 0, " SND 42% AltX-Exit "},
+        {100, "TXT", 1, " TXT100% AltX-Exit "},
+    };
+    drawBarAtStartUp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        terminal.lineMode = static_cast<int16_t>(c.lineMode);
+        drawSendField(c.percent, c.what);
+        EXPECT_EQ(statusRow().substr(61), c.shown);
+    }
+    terminal.lineMode = 0;
+}
+
 } // namespace
