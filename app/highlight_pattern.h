@@ -9,7 +9,7 @@
 // items with its counted repetitions written out (a{3} is aaa), so that matching a line of
 // the longest length matched takes milliseconds, not seconds.
 
-constexpr size_t patternSizeLimit = 512;
+constexpr size_t patternSizeLimit = 256;
 
 // False, with the reason in reason, when pattern holds a back-reference or is too large.
 bool acceptablePattern(const std::string& pattern, std::string& reason);
