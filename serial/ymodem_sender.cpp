@@ -164,8 +164,8 @@ YmodemSender::Flow YmodemSender::sendBlock(uint8_t start, const uint8_t* data, i
                                  lastAnswerMs);
 }
 
-// With lastAnswerMs the block is the batch's last word: a receiver may end without answering it
-// (lrzsz's rb does), so silence that long is taken as its end, not as a fault.
+// With lastAnswerMs the block is the batch's last word: a receiver may end without its answer
+// reaching us, so silence that long is taken as its end, not as a fault.
 YmodemSender::Flow YmodemSender::sendUntilAcknowledged(const uint8_t* data, int16_t count,
                                                        const char* what, int32_t lastAnswerMs) {
     consecutiveErrors_ = 0;

@@ -44,9 +44,12 @@ public:
     static constexpr int retryLimit = 10;
     // How long an answer may take: as long as a receiver waits for a block.
     static constexpr int32_t answerMs = 10000;
-    // How long the empty header that ends the batch waits for its ACK: room for the block to
-    // cross a slow line and the answer to come back.
-    static constexpr int32_t endOfBatchAnswerMs = 3000;
+    // How long the empty header that ends the batch waits for its ACK before silence is taken
+    // as the receiver's end. A receiver that lost the header asks for it again after its own
+    // wait of answerMs (lrzsz's rb empties its input just after asking, so on a busy machine an
+    // answer that comes at once can be thrown away): the wait outlasts that, with room for the
+    // request to come back.
+    static constexpr int32_t endOfBatchAnswerMs = answerMs + 5000;
     // How long a block may wait for room on the line.
     static constexpr int32_t writeSeconds = 30;
 

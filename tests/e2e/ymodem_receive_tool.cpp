@@ -40,9 +40,9 @@
 namespace {
 
 // A receive of the largest test file takes seconds; once it has ended, the sender has either
-// finished or seen the cancel, and has no reason to take long.
+// finished or seen the cancel, and takes no longer than its 15 s wait for the batch's end.
 constexpr int receiverSeconds = 300;
-constexpr int senderSeconds = 10;
+constexpr int senderSeconds = 30;
 
 struct Options {
     std::string directory;

@@ -393,7 +393,7 @@ TEST_F(YmodemSenderTest, EotIsSentAgainUntilAcknowledged) {
 }
 
 TEST_F(YmodemSenderTest, EndOfBatchNeedsNoAnswer) {
-    // lrzsz's rb ends as soon as it has the empty header, without an ACK.
+    // A receiver may end at the empty header without its ACK reaching us.
     add(empty);
     line_.arrive({crcRequest});
     line_.answer({ack, crcRequest});
@@ -402,6 +402,25 @@ TEST_F(YmodemSenderTest, EndOfBatchNeedsNoAnswer) {
     EXPECT_EQ(run({empty.path}), ymodemCompleted);
 
     EXPECT_EQ(line_.writes.back(), ymodemEndOfBatch());
+    EXPECT_FALSE(endsWithCancel());
+}
+
+// lrzsz's rb empties its input just after it asks: an empty header that came at once is lost, and
+// rb asks again after 10 s of its own silence. The sender must still be listening then.
+TEST_F(YmodemSenderTest, EmptyHeaderLostGoesAgainOnTheRepeatedRequest) {
+    add(empty);
+    line_.arrive({crcRequest});
+    line_.answer({ack, crcRequest});
+    line_.answer({ack, crcRequest});
+    line_.answerAfter(10200, {crcRequest});
+    line_.answer({ack});
+
+    EXPECT_EQ(run({empty.path}), ymodemCompleted);
+
+    ASSERT_EQ(line_.writes.size(), 4u);
+    EXPECT_EQ(line_.writes[2], ymodemEndOfBatch());
+    EXPECT_EQ(line_.writes[3], ymodemEndOfBatch());
+    EXPECT_TRUE(shown("End of batch"));
     EXPECT_FALSE(endsWithCancel());
 }
 

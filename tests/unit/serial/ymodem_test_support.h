@@ -110,11 +110,23 @@ public:
         }
     }
 
+    // The next write releases bytes that come only afterMs later, as from a receiver that
+    // waits that long before it asks again.
+    void answerAfter(int32_t afterMs, const Bytes& bytes) {
+        answers.push_back(bytes);
+        lateAnswers[answers.size() - 1 + released] = afterMs;
+    }
+
     int readByte(int32_t timeoutMs) override {
         ++byteReads;
         if (flooding()) {
             clock->advance(1);
             return floodByte;
+        }
+        if (waiting.empty() && !late.empty() && lateAt <= clock->milliseconds() + timeoutMs) {
+            clock->advance(std::max<int64_t>(0, lateAt - clock->milliseconds()));
+            arrive(late);
+            late.clear();
         }
         if (!waiting.empty()) {
             uint8_t byte = waiting.front();
@@ -130,6 +142,10 @@ public:
             std::fill(buffer, buffer + count, floodByte);
             clock->advance(count);
             return count;
+        }
+        if (!late.empty() && lateAt <= clock->milliseconds()) {
+            arrive(late);
+            late.clear();
         }
         int32_t taken = 0;
         while (taken < count && !waiting.empty()) {
@@ -153,7 +169,13 @@ public:
         writes.emplace_back(data, data + count);
         written.insert(written.end(), data, data + count);
         if (!answers.empty()) {
-            arrive(answers.front());
+            auto delay = lateAnswers.find(released++);
+            if (delay == lateAnswers.end()) {
+                arrive(answers.front());
+            } else {
+                late = answers.front();
+                lateAt = clock->milliseconds() + delay->second;
+            }
             answers.pop_front();
         }
         return 0;
@@ -171,6 +193,11 @@ public:
     FakeMonotonicClock* clock;
     std::deque<uint8_t> waiting;
     std::deque<Bytes> answers;
+    // Of the answers by their place in the script: how long after its write each late one comes.
+    std::map<size_t, int32_t> lateAnswers;
+    size_t released = 0;
+    Bytes late;
+    int64_t lateAt = 0;
     // Writes from now on: this many report busy (each try costing 100 ms), then failWith, when
     // set, is returned for good.
     int busyTries = 0;
