@@ -29,6 +29,7 @@ constexpr ExtensionKey extensionKeys[] = {
     {"Alt-L", "Line mode on/off"},
     {"Alt-E", "Local echo on/off"},
     {"Alt-F", "Send a text file"},
+    {"quirno --help", "The long options"},
 };
 
 constexpr int keyWidth = 16;

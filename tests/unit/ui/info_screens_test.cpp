@@ -96,20 +96,21 @@ TEST_F(InfoScreenTest, TheSecondPageListsTheExtensionKeys) {
     EXPECT_EQ(textIn(shown, 17, 3, 47), "\xC9" + std::string(8, '\xCD') +
                                             " QUIRNO v2.25 Extension Keys " +
                                             std::string(8, '\xCD') + "\xBB");
-    EXPECT_EQ(rowsIn(shown, 19, 61, 4, 16),
-              (std::vector<std::string>{
-                  "", "           Alt-H - This screen", "           Alt-D - Toggle DTR",
-                  "           Alt-R - Toggle RTS", "           Alt-P - Pulse DTR: 250 ms off",
-                  "           Alt-M - Show modem lines", "            PgUp - Scrollback view",
-                  "Ctrl-PgUp  Alt-S - YModem Send", "           Alt-T - Toggle time stamps",
-                  "           Alt-L - Line mode on/off", "           Alt-E - Local echo on/off",
-                  "           Alt-F - Send a text file", ""}));
-    EXPECT_EQ(textIn(shown, 17, 17, 47).find(" Press any key to continue "), 10u);
+    EXPECT_EQ(
+        rowsIn(shown, 19, 61, 4, 17),
+        (std::vector<std::string>{
+            "", "           Alt-H - This screen", "           Alt-D - Toggle DTR",
+            "           Alt-R - Toggle RTS", "           Alt-P - Pulse DTR: 250 ms off",
+            "           Alt-M - Show modem lines", "            PgUp - Scrollback view",
+            "Ctrl-PgUp  Alt-S - YModem Send", "           Alt-T - Toggle time stamps",
+            "           Alt-L - Line mode on/off", "           Alt-E - Local echo on/off",
+            "           Alt-F - Send a text file", "   quirno --help - The long options", ""}));
+    EXPECT_EQ(textIn(shown, 17, 18, 47).find(" Press any key to continue "), 10u);
     EXPECT_EQ(cellIn(shown, 21, 5).attribute,
               attribute(colourScheme.keyText, colourScheme.popupBack));
     EXPECT_EQ(cellIn(shown, 38, 5).attribute,
               attribute(colourScheme.popupText, colourScheme.popupBack));
-    for (int y = 18; y <= screenRows; ++y) {
+    for (int y = 19; y <= screenRows; ++y) {
         for (int x = 1; x <= 80; ++x) {
             ASSERT_EQ(cellIn(shown, x, y), cellIn(before, x, y)) << x << "," << y;
         }
